@@ -1,0 +1,44 @@
+// The console: the program's screen, keyboard and standard streams, and the
+// one place where every way out of a run is turned into its end.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Sets up the console and runs `body`, then ends the run for whatever way it
+// left: NormalEnd (EndRun) gives 0; BreakEnd the break ending and 0;
+// RunError the run-time error report and 255; SignalEnd 128 + the signal.
+// Every way out closes all channels and restores the terminal. A terminal
+// too small for the screen gives a message on standard error and 1 before
+// `body` runs.
+int RunProgram(void (*body)());
+
+// Screen operations on the program's screen.
+void ClearScreen();
+// Error 5 outside row 1 to 24 (25 while the function-key line is hidden)
+// and column 1 to 80.
+void MoveCursor(int row, int column);
+void PrintText(std::string_view text);
+void PrintLine(std::string_view text);
+void PrintNumberLine(int32_t number);
+
+// The orderly end: throws NormalEnd; RunProgram closes the channels,
+// restores the terminal and returns 0. Nothing is printed.
+[[noreturn]] void EndRun();
+
+// Writes the prompt, lets the operator edit an answer, and returns its one
+// item ("Redo from start" and the prompt again while the answer holds more
+// than one). Ctrl+C or Ctrl+Break: the break ending. With redirected
+// standard input one line is one answer; error 62 when the input runs out.
+std::string AskLine(std::string_view prompt);
+
+// The record loop's poll: the oldest waiting key, or "" at once. On a
+// terminal it looks at the terminal at most every few milliseconds. With
+// redirected standard input the next byte, "" once the input is exhausted.
+// A pending SIGTERM, SIGHUP or SIGQUIT throws SignalEnd here.
+std::string PollKey();
+
+// The poll of a loop that waits for one key: may wait a little for a key
+// before it gives "". With redirected standard input at its end, error 62.
+std::string PollKeyWaiting();

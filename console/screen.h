@@ -1,0 +1,89 @@
+// The 25x80 text screen as the program sees it: cells of code page 850
+// bytes, the cursor with its pending-wrap column 81, the scrolling area
+// (rows 1 to 24) and the function-key line on row 25. Pure code: the
+// terminal layer only shows it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+constexpr int kScreenRows = 25;
+constexpr int kScreenColumns = 80;
+constexpr int kScrollRows = 24;  // rows 1 to 24 scroll; row 25 stands apart
+
+enum class CursorShape { kUnderline, kBlock };
+
+class Screen {
+ public:
+  // Blank cells, cursor at row 1, column 1, function-key line hidden.
+  Screen();
+
+  // Writes one byte by the screen's byte rules: glyphs, 7 (beep), 9, 10, 11,
+  // 12, 13 and 28 to 31, with the pending wrap and the line-end scrolling.
+  void WriteByte(unsigned char b);
+  // A line end: column 1, next row, scrolling rows 1 to 24 on row 24; from
+  // row 25 to row 24 with a scroll.
+  void LineEnd();
+
+  // The print operations, each with the fit rule.
+  void PrintText(std::string_view text);
+  void PrintLine(std::string_view text);
+  // A sign place (blank or "-"), the digits, one blank, then a line end.
+  void PrintNumberLine(int32_t number);
+
+  // Blanks rows 1 to 24 and puts the cursor at row 1, column 1. Row 25 keeps
+  // what it holds (the function-key line is drawn again if shown).
+  void Clear();
+  // Places the cursor. Returns false, changing nothing, when the row is not
+  // 1 to 24 (or 25 while the function-key line is hidden) or the column not
+  // 1 to 80; the caller raises error 5.
+  bool MoveCursor(int row, int column);
+
+  // Writes one byte of the run-time error report as the system's own output
+  // does, outside the screen rules: 13 to column 1, 10 to the next row, the
+  // whole display (row 25 included) scrolling at the bottom, glyphs wrapping
+  // after column 80.
+  void WriteReportByte(unsigned char b);
+
+  // Ctrl+T: shows or hides the function-key line on row 25.
+  void ToggleFunctionKeys();
+  bool function_keys_shown() const { return function_keys_shown_; }
+
+  int row() const { return row_; }
+  int column() const { return column_; }  // 81 in the pending-wrap state
+  // REQUIRES: 1 <= row <= 25, 1 <= column <= 80.
+  unsigned char Cell(int row, int column) const {
+    return cells_[row - 1][column - 1];
+  }
+  // The 80 bytes of a row.
+  std::string RowText(int row) const;
+
+  CursorShape cursor_shape() const { return cursor_shape_; }
+  void set_cursor_shape(CursorShape shape);
+
+  // Beeps requested since the last call; the count is reset.
+  int TakeBeeps();
+  // True once anything has been put on row 25; until then the terminal's
+  // own row 25 is left as it was.
+  bool row25_touched() const { return row25_touched_; }
+  // Grows with every change of cells, cursor or shape, so that a renderer
+  // can skip a frame in which nothing changed.
+  uint64_t version() const { return version_; }
+
+ private:
+  void PutGlyph(unsigned char b);
+  void ScrollArea();
+  void ScrollWhole();
+  void DrawFunctionKeys();
+  void FitItem(size_t length);
+
+  unsigned char cells_[kScreenRows][kScreenColumns];
+  int row_ = 1;
+  int column_ = 1;
+  bool function_keys_shown_ = false;
+  bool row25_touched_ = false;
+  CursorShape cursor_shape_ = CursorShape::kUnderline;
+  int beeps_ = 0;
+  uint64_t version_ = 0;
+};

@@ -1,0 +1,35 @@
+// Sequential text files on numbered channels 1 to 255: opening for input or
+// output, reading a line, testing for the end, writing a line, closing all.
+// Every failure raises its run-time error.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+enum class FileMode { kInput, kOutput };
+
+// Opens `name` (code page 850, trailing blanks removed) on `channel`.
+// Errors 52 (channel out of range, empty name), 55 (channel in use, or the
+// same file already open on another channel with either for output), 64,
+// 53, 76, 75, 70, 67, 68, 57 as the system's refusal decides. Output to a
+// regular file is cut to length 0 at the first write-out or at the close.
+void OpenTextFile(std::string_view name, int channel, FileMode mode);
+
+// The next line without its line end. Error 52 (not open), 62 (at the end,
+// or the channel is for output), 5 (line longer than 32,767 bytes).
+std::string ReadLine(int channel);
+// The same into a buffer the caller reuses, so that the record loop does not
+// allocate per line.
+void ReadLine(int channel, std::string& line);
+
+// True when no further byte can be read: the file is exhausted or the next
+// byte is Ctrl+Z. Consumes nothing. Error 52 (not open), 54 (for output).
+bool AtEndOfFile(int channel);
+
+// Appends the text and CR LF; a line is never broken. Error 52, 54, 61 (disk
+// full: the channel is closed, the lines before stay), 57, 70, 75.
+void WriteLine(int channel, std::string_view text);
+
+// Flushes and closes every open channel. Write failures of the flush raise
+// their error after the channel is closed.
+void CloseAllFiles();

@@ -1,0 +1,135 @@
+// End-to-end test harness: runs a built QUELVAR binary under a
+// pseudo-terminal and reads the screen through libvterm, an emulator of its
+// own, or with redirected standard streams. The program's own screen model
+// is never consulted.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace e2e {
+
+using namespace std::chrono_literals;
+
+// The binaries under test: the baseline build always, the x86-64-v3 build
+// only when this processor has those instructions (a message says when it
+// is skipped). Parameterise end-to-end tests over this list.
+std::vector<std::string> Binaries();
+// A short name for test parameter names: "quelvar" or "quelvar_v3".
+std::string BinaryLabel(const std::string& binary);
+
+// A fresh, empty directory under the test's temporary area; removed when the
+// process ends.
+std::string TempDir();
+// Whole-file helpers (bytes as they are).
+void WriteFile(const std::string& path, std::string_view bytes);
+std::string ReadFile(const std::string& path);
+// Copies `binary` and a country list holding `list_bytes` into a new
+// directory and returns the copied binary's path: for tests that need a list
+// of their own beside the executable.
+std::string InstallWithList(const std::string& binary, std::string_view list_bytes);
+
+// Keys as a terminal sends them.
+namespace keys {
+inline constexpr std::string_view kEnter = "\r";
+inline constexpr std::string_view kEsc = "\x1b";
+inline constexpr std::string_view kBackspace = "\x7f";
+inline constexpr std::string_view kTab = "\t";
+inline constexpr std::string_view kCtrlC = "\x03";
+inline constexpr std::string_view kCtrlT = "\x14";
+inline constexpr std::string_view kLeft = "\x1b[D";
+inline constexpr std::string_view kRight = "\x1b[C";
+inline constexpr std::string_view kUp = "\x1b[A";
+inline constexpr std::string_view kDown = "\x1b[B";
+inline constexpr std::string_view kHome = "\x1b[H";
+inline constexpr std::string_view kEnd = "\x1b[F";
+inline constexpr std::string_view kInsert = "\x1b[2~";
+inline constexpr std::string_view kDelete = "\x1b[3~";
+inline constexpr std::string_view kCtrlLeft = "\x1b[1;5D";
+inline constexpr std::string_view kCtrlRight = "\x1b[1;5C";
+inline constexpr std::string_view kCtrlEnd = "\x1b[1;5F";
+inline constexpr std::string_view kF1 = "\x1bOP";
+}  // namespace keys
+
+struct SessionOptions {
+  std::string binary;
+  std::string cwd;  // empty: a fresh TempDir()
+  int rows = 25;
+  int columns = 80;
+  // Extra environment entries "NAME=value"; TERM=xterm-256color and a UTF-8
+  // locale are set unless given here.
+  std::vector<std::string> env;
+  // When set, stdin of the program is this file instead of the terminal.
+  std::string stdin_file;
+};
+
+// One run of the program under a pseudo-terminal of rows x columns.
+class TerminalSession {
+ public:
+  explicit TerminalSession(const SessionOptions& options);
+  ~TerminalSession();  // kills the program if it still runs
+  TerminalSession(const TerminalSession&) = delete;
+  TerminalSession& operator=(const TerminalSession&) = delete;
+
+  const std::string& cwd() const;
+  pid_t pid() const;
+
+  // Sends bytes to the program as typed keys.
+  void Type(std::string_view bytes);
+
+  // Reads the program's output into the emulator until `condition` holds or
+  // the timeout passes; returns whether it held. Never a fixed sleep.
+  bool WaitUntil(const std::function<bool()>& condition,
+                 std::chrono::milliseconds timeout = 5s);
+  // Waits until `text` (UTF-8) stands on the screen: at row/column when they
+  // are given (1-based), anywhere on that row when only the row is given,
+  // anywhere on the screen when neither is.
+  bool WaitForText(std::string_view text, int row = 0, int column = 0,
+                   std::chrono::milliseconds timeout = 5s);
+  // Waits until the cursor is at row, column (1-based).
+  bool WaitForCursor(int row, int column,
+                     std::chrono::milliseconds timeout = 5s);
+
+  // The screen as the emulator shows it, 1-based; rows are UTF-8 with
+  // trailing blanks kept (exactly `columns` characters).
+  std::string Row(int row) const;
+  std::string Screen() const;  // every row, each followed by "\n"
+  int CursorRow() const;
+  int CursorColumn() const;
+  bool CursorVisible() const;
+  int Bells() const;  // BEL bytes seen so far
+
+  // Sends a signal to the program.
+  void Signal(int signal);
+  void Resize(int rows, int columns);
+
+  // Waits for the program to end, reading its output meanwhile. Returns the
+  // exit status, 128 + n when signal n killed it, -1 on timeout.
+  int WaitExit(std::chrono::milliseconds timeout = 10s);
+
+  // The terminal settings as `stty -g` would print them for the program's
+  // terminal, taken before the program started and now.
+  std::string SettingsBefore() const;
+  std::string SettingsNow() const;
+
+ private:
+  struct Impl;
+  Impl* impl_;
+};
+
+struct RedirectedResult {
+  int status = -1;  // exit status, 128 + n for a signal, -1 on timeout
+  std::string out;  // standard output, bytes as written
+  std::string err;
+};
+
+// Runs the program with standard input from `input` bytes and standard
+// output and error captured, in `cwd` (empty: a fresh TempDir()).
+RedirectedResult RunRedirected(const std::string& binary, std::string_view input,
+                               const std::string& cwd = "",
+                               std::chrono::milliseconds timeout = 20s);
+
+}  // namespace e2e
