@@ -1,0 +1,27 @@
+// Country name normalisation: upper case, the translation of punctuation
+// into blanks, and the removal of blanks outside double quotes, so that list
+// names and record fields written in different ways compare equal.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "countries/country_table.h"
+
+// "& - . ": ampersand, hyphen and full stop become blanks (the table pass).
+extern const std::string_view TableTranslation;
+// TableTranslation, then the double quote becomes a blank too (the record
+// pass).
+extern const std::string_view RecordTranslation;
+
+// UpperCase, then TranslateChars with `translation`, then RemoveBlanks.
+std::string NormalizeCountryName(std::string_view text, std::string_view translation);
+
+// The same result into `out`, in one pass over `text`; reuses the capacity
+// of `out`, so a caller that keeps it allocates nothing once it is large
+// enough. `text` must not overlap `out`.
+void NormalizeCountryName(std::string_view text, std::string_view translation, std::string& out);
+
+// The table pass: every field of entries 1 to EntryCount normalised in
+// place with TableTranslation.
+void NormalizeTable(CountryTable& table);
