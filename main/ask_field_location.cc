@@ -22,23 +22,25 @@ int16_t AskNumber(int row, std::string_view prompt) {
   return RoundToInteger(ParseNumber(answer));
 }
 
+// True when `value` is greater than 0; else `message` at row, column 5.
+bool Accepted(int16_t value, int row, std::string_view message) {
+  if (value > 0) return true;
+  MoveCursor(row, 5);
+  PrintLine(message);
+  return false;
+}
+
 // One pass of the fixed branch; false when a number was rejected.
 bool AskFixedPass(RunSettings& settings) {
   settings.FieldStart = AskNumber(3, "Starting Byte:  ");
-  if (settings.FieldStart <= 0) {
-    MoveCursor(5, 5);
-    PrintLine("The starting byte position must be > 0");
+  if (!Accepted(settings.FieldStart, 5,
+                "The starting byte position must be > 0")) {
     return false;
   }
   MoveCursor(5, 5);
   PrintLine(Blanks(50));
   settings.FieldLength = AskNumber(5, "Length       :  ");
-  if (settings.FieldLength <= 0) {
-    MoveCursor(5, 5);
-    PrintLine("The length must be > 0");
-    return false;
-  }
-  return true;
+  return Accepted(settings.FieldLength, 5, "The length must be > 0");
 }
 
 // One pass of the delimited branch; false when the field number was
@@ -71,12 +73,7 @@ bool AskDelimitedPass(RunSettings& settings) {
   PrintLine("left, that holds the country names.");
 
   settings.FieldNumber = AskNumber(5, "What field holds the country name:  ");
-  if (settings.FieldNumber <= 0) {
-    MoveCursor(6, 5);
-    PrintLine("The position must be > 0");
-    return false;
-  }
-  return true;
+  return Accepted(settings.FieldNumber, 6, "The position must be > 0");
 }
 
 }  // namespace
