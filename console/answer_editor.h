@@ -33,6 +33,14 @@ class AnswerEditor {
   bool insert_mode() const { return insert_; }
 
  private:
+  Effect Enter(unsigned char b);
+  Effect Tab();
+  Effect Erase(size_t from, size_t count);
+  Effect MoveTo(size_t position);
+  Effect WordLeft();
+  Effect WordRight();
+  Effect Extended(unsigned char scan);
+
   std::string answer_;
   size_t cursor_ = 0;
   bool insert_ = false;

@@ -73,6 +73,8 @@ class Screen {
 
  private:
   void PutGlyph(unsigned char b);
+  void WriteBytes(std::string_view text);
+  void MoveByControl(unsigned char b);
   void ScrollArea();
   void ScrollWhole();
   void DrawFunctionKeys();

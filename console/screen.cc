@@ -1,0 +1,261 @@
+// The screen model: the byte rules, line ends and scrolling, the fit rule
+// of the print operations, and the function-key line.
+#include "console/screen.h"
+
+#include <cstring>
+
+namespace {
+
+// Control bytes below 32 that act instead of showing their glyph.
+constexpr uint32_t kActingControls = (1u << 7) | (1u << 9) | (1u << 10) |
+                                     (1u << 11) | (1u << 12) | (1u << 13) |
+                                     (1u << 28) | (1u << 29) | (1u << 30) |
+                                     (1u << 31);
+
+constexpr bool IsGlyph(unsigned char b) {
+  return b >= 32 || (kActingControls & (1u << b)) == 0;
+}
+
+}  // namespace
+
+Screen::Screen() { std::memset(cells_, ' ', sizeof cells_); }
+
+void Screen::WriteByte(unsigned char b) {
+  if (IsGlyph(b)) {
+    PutGlyph(b);
+    return;
+  }
+  switch (b) {
+    case 7:
+      ++beeps_;
+      break;
+    case 9:
+      do {
+        PutGlyph(' ');
+      } while ((column_ - 1) % 8 != 0);
+      break;
+    case 10:
+    case 13:
+      LineEnd();
+      break;
+    case 11:
+      row_ = 1;
+      column_ = 1;
+      break;
+    case 12:
+      std::memset(cells_, ' ', sizeof cells_[0] * kScrollRows);
+      row_ = 1;
+      column_ = 1;
+      break;
+    default:
+      MoveByControl(b);
+      break;
+  }
+  ++version_;
+}
+
+// 28 to 31 move the cursor without writing or scrolling. The pending-wrap
+// column counts as column 80, where the cursor is seen. On row 25, which the
+// moves do not leave sideways, up goes to row 24 of the scrolling area.
+void Screen::MoveByControl(unsigned char b) {
+  if (column_ > kScreenColumns) column_ = kScreenColumns;
+  bool in_area = row_ <= kScrollRows;
+  switch (b) {
+    case 28:
+      if (column_ < kScreenColumns) {
+        ++column_;
+      } else if (in_area && row_ < kScrollRows) {
+        ++row_;
+        column_ = 1;
+      }
+      break;
+    case 29:
+      if (column_ > 1) {
+        --column_;
+      } else if (in_area && row_ > 1) {
+        --row_;
+        column_ = kScreenColumns;
+      }
+      break;
+    case 30:
+      if (row_ > 1) --row_;
+      break;
+    case 31:
+      if (row_ < kScrollRows) ++row_;
+      break;
+  }
+}
+
+void Screen::PutGlyph(unsigned char b) {
+  if (column_ > kScreenColumns) LineEnd();
+  cells_[row_ - 1][column_ - 1] = b;
+  if (row_ == kScreenRows) row25_touched_ = true;
+  ++column_;
+  ++version_;
+}
+
+void Screen::LineEnd() {
+  column_ = 1;
+  if (row_ < kScrollRows) {
+    ++row_;
+  } else {
+    row_ = kScrollRows;
+    ScrollArea();
+  }
+  ++version_;
+}
+
+void Screen::ScrollArea() {
+  std::memmove(cells_[0], cells_[1], sizeof cells_[0] * (kScrollRows - 1));
+  std::memset(cells_[kScrollRows - 1], ' ', sizeof cells_[0]);
+}
+
+void Screen::ScrollWhole() {
+  std::memmove(cells_[0], cells_[1], sizeof cells_[0] * (kScreenRows - 1));
+  std::memset(cells_[kScreenRows - 1], ' ', sizeof cells_[0]);
+  row25_touched_ = true;
+}
+
+void Screen::FitItem(size_t length) {
+  size_t room = static_cast<size_t>(kScreenColumns - (column_ - 1));
+  if (column_ > kScreenColumns) room = 0;
+  if (length > room && column_ != 1) LineEnd();
+}
+
+// Runs of glyph bytes are copied a row's worth at a time; the record loop
+// prints every record's count through here.
+void Screen::WriteBytes(std::string_view text) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
+  const unsigned char* end = p + text.size();
+  while (p < end) {
+    if (!IsGlyph(*p)) {
+      WriteByte(*p++);
+      continue;
+    }
+    if (column_ > kScreenColumns) LineEnd();
+    size_t room = static_cast<size_t>(kScreenColumns + 1 - column_);
+    const unsigned char* run = p;
+    while (p < end && static_cast<size_t>(p - run) < room && IsGlyph(*p)) ++p;
+    size_t n = static_cast<size_t>(p - run);
+    std::memcpy(&cells_[row_ - 1][column_ - 1], run, n);
+    if (row_ == kScreenRows) row25_touched_ = true;
+    column_ += static_cast<int>(n);
+  }
+  ++version_;
+}
+
+void Screen::PrintText(std::string_view text) {
+  FitItem(text.size());
+  WriteBytes(text);
+}
+
+void Screen::PrintLine(std::string_view text) {
+  PrintText(text);
+  LineEnd();
+}
+
+void Screen::PrintNumberLine(int32_t number) {
+  char buf[16];
+  char* end = buf + sizeof buf;
+  char* p = end;
+  *--p = ' ';
+  int64_t v = number;
+  uint64_t magnitude = v < 0 ? static_cast<uint64_t>(-v) : static_cast<uint64_t>(v);
+  do {
+    *--p = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  *--p = number < 0 ? '-' : ' ';
+  PrintLine(std::string_view(p, static_cast<size_t>(end - p)));
+}
+
+void Screen::Clear() {
+  std::memset(cells_, ' ', sizeof cells_[0] * kScrollRows);
+  if (function_keys_shown_) DrawFunctionKeys();
+  row_ = 1;
+  column_ = 1;
+  ++version_;
+}
+
+bool Screen::MoveCursor(int row, int column) {
+  int last_row = function_keys_shown_ ? kScrollRows : kScreenRows;
+  if (row < 1 || row > last_row || column < 1 || column > kScreenColumns) {
+    return false;
+  }
+  row_ = row;
+  column_ = column;
+  ++version_;
+  return true;
+}
+
+void Screen::WriteReportByte(unsigned char b) {
+  switch (b) {
+    case 7:
+      ++beeps_;
+      break;
+    case 13:
+      column_ = 1;
+      break;
+    case 10:
+      if (row_ < kScreenRows) {
+        ++row_;
+      } else {
+        ScrollWhole();
+      }
+      break;
+    default:
+      if (column_ > kScreenColumns) {
+        column_ = 1;
+        WriteReportByte(10);
+      }
+      cells_[row_ - 1][column_ - 1] = b;
+      if (row_ == kScreenRows) row25_touched_ = true;
+      ++column_;
+      break;
+  }
+  ++version_;
+}
+
+void Screen::ToggleFunctionKeys() {
+  function_keys_shown_ = !function_keys_shown_;
+  if (function_keys_shown_) {
+    DrawFunctionKeys();
+  } else {
+    std::memset(cells_[kScreenRows - 1], ' ', sizeof cells_[0]);
+  }
+  row25_touched_ = true;
+  ++version_;
+}
+
+// The program defines no function keys: each of the ten 8-column slots
+// shows its key number and an empty caption.
+void Screen::DrawFunctionKeys() {
+  unsigned char* row = cells_[kScreenRows - 1];
+  std::memset(row, ' ', kScreenColumns);
+  for (int key = 1; key <= 10; ++key) {
+    unsigned char* slot = row + (key - 1) * 8;
+    if (key < 10) {
+      slot[0] = static_cast<unsigned char>('0' + key);
+    } else {
+      slot[0] = '1';
+      slot[1] = '0';
+    }
+  }
+}
+
+std::string Screen::RowText(int row) const {
+  return std::string(reinterpret_cast<const char*>(cells_[row - 1]),
+                     kScreenColumns);
+}
+
+void Screen::set_cursor_shape(CursorShape shape) {
+  if (shape == cursor_shape_) return;
+  cursor_shape_ = shape;
+  ++version_;
+}
+
+int Screen::TakeBeeps() {
+  int n = beeps_;
+  beeps_ = 0;
+  return n;
+}
