@@ -12,6 +12,8 @@ constexpr size_t kMaxTextLength = 32767;
 // a-z and the accented lower-case letters of code page 850's fixed table to
 // their capitals; every other byte stays.
 std::string UpperCase(std::string_view text);
+// The same conversion on the caller's buffer, for the record loop.
+void UpperCaseInPlace(std::string& text);
 // Byte 32 only, at the start or at the end: tabs and NUL stay.
 std::string TrimLeft(std::string_view text);
 std::string TrimRight(std::string_view text);

@@ -1,0 +1,498 @@
+// Sequential text files on numbered channels: large buffers between the
+// record loop and the system, the line rules of reading, whole lines kept
+// on disk when a write fails.
+#include "console/text_file.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "console/cp850.h"
+#include "console/run_error.h"
+
+namespace {
+
+constexpr int kFirstChannel = 1;
+constexpr int kLastChannel = 255;
+constexpr size_t kBufferSize = 256 * 1024;
+constexpr size_t kMaxLine = 32767;
+constexpr char kCtrlZ = 26;
+
+struct Channel {
+  int fd = -1;
+  FileMode mode = FileMode::kInput;
+  // Only a regular file is cut to length 0, checked against the other
+  // channels for identity, and cut back to its last whole line on failure.
+  bool regular = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::unique_ptr<char[]> buffer;
+  size_t capacity = kBufferSize;
+
+  // Input: bytes pos..fill of the buffer are still unread.
+  size_t pos = 0;
+  size_t fill = 0;
+  // The system reported the end of the file; it is not asked again.
+  bool exhausted = false;
+  // A Ctrl+Z was met: nothing behind it is ever read.
+  bool text_ended = false;
+  // The last line ended with a CR; a LF directly after it belongs to it.
+  bool skip_lf = false;
+
+  // Output: the first write-out cuts the old contents first.
+  bool pending_cut = false;
+  // Where in the file the buffer's first byte goes.
+  off_t base = 0;
+  // Buffer offsets just behind each line written into it, so that a write
+  // that fails half-way can be cut back to a whole line.
+  std::vector<uint32_t> line_ends;
+};
+
+std::array<std::unique_ptr<Channel>, kLastChannel + 1> channels;
+
+Channel& OpenChannel(int channel) {
+  if (channel < kFirstChannel || channel > kLastChannel || !channels[channel]) {
+    RaiseRunError(kErrBadFileNameOrNumber);
+  }
+  return *channels[channel];
+}
+
+void CloseDescriptor(int fd) {
+  // Linux releases the descriptor even when close is interrupted: never retry.
+  ::close(fd);
+}
+
+// Waits until a descriptor that someone else made non-blocking is ready.
+void WaitReady(int fd, short events) {
+  pollfd p{fd, events, 0};
+  while (::poll(&p, 1, -1) < 0 && errno == EINTR) {
+  }
+}
+
+// ---------------------------------------------------------------- opening
+
+bool IsControlByte(unsigned char c) { return c < 32 || c == 127; }
+
+bool DirectoryExists(const std::string& path) {
+  size_t slash = path.rfind('/');
+  std::string dir = slash == std::string::npos ? std::string(".")
+                    : slash == 0                ? std::string("/")
+                                                : path.substr(0, slash);
+  struct stat st;
+  return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int OpenErrorNumber(int err, const std::string& path, FileMode mode) {
+  switch (err) {
+    case ENOENT:
+      return DirectoryExists(path) ? kErrFileNotFound : kErrPathNotFound;
+    case ENOTDIR:
+      return kErrPathNotFound;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+      return kErrPathFileAccess;
+    case EROFS:
+    case ETXTBSY:
+    case EBUSY:
+      return kErrPermissionDenied;
+    case EMFILE:
+    case ENFILE:
+    case ENOSPC:
+    case EDQUOT:
+      return kErrTooManyFiles;
+    case ENXIO:
+    case ENODEV:
+      return kErrDeviceUnavailable;
+    case ENAMETOOLONG:
+      return kErrBadFileName;
+    case EIO:
+      return kErrDeviceIo;
+    default:
+      return mode == FileMode::kInput ? kErrFileNotFound : kErrTooManyFiles;
+  }
+}
+
+// The system path of a device name such as "LPT1:", or nullptr when the
+// name is not one. What follows the colon (a device's options) is ignored.
+const char* DevicePath(std::string_view name, bool& known) {
+  known = false;
+  if (name.size() < 5 || name[4] != ':') return nullptr;
+  char word[5];
+  for (int i = 0; i < 4; ++i) {
+    char c = name[i];
+    word[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+  }
+  word[4] = '\0';
+  struct Device {
+    const char* word;
+    const char* path;
+  };
+  static constexpr Device kDevices[] = {
+      {"CONS", "/dev/tty"},   {"SCRN", "/dev/tty"},   {"KYBD", "/dev/tty"},
+      {"COM1", "/dev/ttyS0"}, {"COM2", "/dev/ttyS1"}, {"LPT1", "/dev/lp0"},
+      {"LPT2", "/dev/lp1"},   {"LPT3", "/dev/lp2"},   {"PIPE", nullptr},
+  };
+  for (const Device& d : kDevices) {
+    if (std::memcmp(word, d.word, 4) == 0) {
+      known = true;
+      return d.path;
+    }
+  }
+  return nullptr;
+}
+
+// Error 55 when the file is open on another channel and either is for
+// output: links and other spellings of a path reach the same inode.
+void CheckNotOpenElsewhere(const struct stat& st, FileMode mode) {
+  if (!S_ISREG(st.st_mode)) return;
+  for (const auto& other : channels) {
+    if (other && other->regular && other->device == st.st_dev &&
+        other->inode == st.st_ino &&
+        (mode == FileMode::kOutput || other->mode == FileMode::kOutput)) {
+      RaiseRunError(kErrFileAlreadyOpen);
+    }
+  }
+}
+
+int OpenDevice(const char* path, FileMode mode) {
+  int flags = (mode == FileMode::kInput ? O_RDONLY : O_WRONLY) | O_CLOEXEC |
+              O_NOCTTY | O_NONBLOCK;
+  int fd;
+  do {
+    fd = ::open(path, flags);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    int err = errno;
+    if (err == ENOENT || err == ENXIO || err == ENODEV || err == ENOTDIR) {
+      RaiseRunError(kErrDeviceUnavailable);
+    }
+    RaiseRunError(OpenErrorNumber(err, path, mode));
+  }
+  return fd;
+}
+
+int OpenPath(const std::string& path, FileMode mode) {
+  // Output never truncates here: a file that turns out to be open on another
+  // channel must stay as it is, and the cut waits for the first write-out.
+  // A FIFO without a reader gives ENXIO rather than hanging the dialogue.
+  int flags = mode == FileMode::kInput
+                  ? O_RDONLY | O_CLOEXEC | O_NOCTTY
+                  : O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) RaiseRunError(OpenErrorNumber(errno, path, mode));
+  return fd;
+}
+
+// ---------------------------------------------------------------- writing
+
+int WriteErrorNumber(int err, bool regular) {
+  switch (err) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return kErrDiskFull;
+    case EPIPE:
+    case EIO:
+      return kErrDeviceIo;
+    case EPERM:
+    case EROFS:
+    case EBUSY:
+    case ETXTBSY:
+      return kErrPermissionDenied;
+    case EACCES:
+      return kErrPathFileAccess;
+    default:
+      return regular ? kErrPathFileAccess : kErrDeviceIo;
+  }
+}
+
+// Drops the channel after a failed write: a regular file is cut back to the
+// end of its last whole line, so nothing half-written follows the lines
+// before, and the descriptor is closed. Then the error.
+[[noreturn]] void FailWrite(int channel, size_t written, int err) {
+  Channel& ch = *channels[channel];
+  if (ch.regular) {
+    size_t keep = 0;
+    for (auto it = ch.line_ends.rbegin(); it != ch.line_ends.rend(); ++it) {
+      if (*it <= written) {
+        keep = *it;
+        break;
+      }
+    }
+    while (::ftruncate(ch.fd, ch.base + static_cast<off_t>(keep)) < 0 &&
+           errno == EINTR) {
+    }
+  }
+  CloseDescriptor(ch.fd);
+  bool regular = ch.regular;
+  channels[channel].reset();
+  RaiseRunError(WriteErrorNumber(err, regular));
+}
+
+// Writes the whole buffer out; on failure the channel is dropped and the
+// error raised.
+void Flush(int channel) {
+  Channel& ch = *channels[channel];
+  if (ch.fill == 0) return;
+  if (ch.pending_cut) {
+    if (::ftruncate(ch.fd, 0) < 0 && errno != EINTR) FailWrite(channel, 0, errno);
+    ch.pending_cut = false;
+  }
+  size_t done = 0;
+  while (done < ch.fill) {
+    ssize_t n = ::write(ch.fd, ch.buffer.get() + done, ch.fill - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else if (n == 0) {
+      FailWrite(channel, done, ENOSPC);
+    } else if (errno == EINTR) {
+    } else if (errno == EAGAIN) {
+      WaitReady(ch.fd, POLLOUT);
+    } else {
+      FailWrite(channel, done, errno);
+    }
+  }
+  ch.base += static_cast<off_t>(ch.fill);
+  ch.fill = 0;
+  ch.line_ends.clear();
+}
+
+// ---------------------------------------------------------------- reading
+
+// Refills an exhausted buffer; false at the end of the file.
+bool Refill(Channel& ch) {
+  if (ch.pos < ch.fill) return true;
+  ch.pos = ch.fill = 0;
+  if (ch.exhausted) return false;
+  for (;;) {
+    ssize_t n = ::read(ch.fd, ch.buffer.get(), ch.capacity);
+    if (n > 0) {
+      ch.fill = static_cast<size_t>(n);
+      return true;
+    }
+    if (n == 0) {
+      ch.exhausted = true;
+      return false;
+    }
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN) {
+      WaitReady(ch.fd, POLLIN);
+      continue;
+    }
+    switch (errno) {
+      case EACCES:
+      case EISDIR:
+        RaiseRunError(kErrPathFileAccess);
+      case EPERM:
+      case EBUSY:
+        RaiseRunError(kErrPermissionDenied);
+      default:
+        RaiseRunError(kErrDeviceIo);
+    }
+  }
+}
+
+// True when a byte can be read: consumes a LF left over from a CR line end.
+bool HasByte(Channel& ch) {
+  if (ch.text_ended) return false;
+  if (!Refill(ch)) return false;
+  if (ch.skip_lf) {
+    ch.skip_lf = false;
+    if (ch.buffer[ch.pos] == '\n') {
+      ++ch.pos;
+      if (!Refill(ch)) return false;
+    }
+  }
+  if (ch.buffer[ch.pos] == kCtrlZ) {
+    ch.text_ended = true;
+    return false;
+  }
+  return true;
+}
+
+// The first byte in [p, end) that the line rules look at: CR, LF, NUL or
+// Ctrl+Z; end when there is none.
+const char* FindSpecial(const char* p, const char* end) {
+  for (; p < end; ++p) {
+    char c = *p;
+    if (c == '\r' || c == '\n' || c == '\0' || c == kCtrlZ) return p;
+  }
+  return end;
+}
+
+void Collect(std::string& line, const char* p, size_t n) {
+  if (line.size() + n > kMaxLine) RaiseRunError(kErrIllegalFunctionCall);
+  line.append(p, n);
+}
+
+}  // namespace
+
+void OpenTextFile(std::string_view name, int channel, FileMode mode) {
+  if (channel < kFirstChannel || channel > kLastChannel) {
+    RaiseRunError(kErrBadFileNameOrNumber);
+  }
+  if (channels[channel]) RaiseRunError(kErrFileAlreadyOpen);
+  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+  if (name.empty()) RaiseRunError(kErrBadFileNameOrNumber);
+  for (unsigned char c : name) {
+    if (c == '*' || c == '?' || IsControlByte(c)) RaiseRunError(kErrBadFileName);
+  }
+
+  bool device = false;
+  const char* device_path = DevicePath(name, device);
+  int fd;
+  if (device) {
+    if (device_path == nullptr) RaiseRunError(kErrDeviceUnavailable);
+    fd = OpenDevice(device_path, mode);
+  } else {
+    std::string path = Cp850ToUtf8(name);
+    struct stat before;
+    if (::stat(path.c_str(), &before) == 0) {
+      if (S_ISDIR(before.st_mode)) RaiseRunError(kErrPathFileAccess);
+      CheckNotOpenElsewhere(before, mode);
+    }
+    fd = OpenPath(path, mode);
+  }
+
+  struct stat st;
+  if (::fstat(fd, &st) < 0) {
+    int err = errno;
+    CloseDescriptor(fd);
+    RaiseRunError(OpenErrorNumber(err, "", mode));
+  }
+  if (S_ISDIR(st.st_mode)) {
+    CloseDescriptor(fd);
+    RaiseRunError(kErrPathFileAccess);
+  }
+  try {
+    CheckNotOpenElsewhere(st, mode);
+  } catch (...) {
+    CloseDescriptor(fd);
+    throw;
+  }
+  int fl = ::fcntl(fd, F_GETFL);
+  if (fl >= 0 && (fl & O_NONBLOCK)) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+
+  auto ch = std::make_unique<Channel>();
+  ch->fd = fd;
+  ch->mode = mode;
+  ch->regular = S_ISREG(st.st_mode);
+  ch->device = st.st_dev;
+  ch->inode = st.st_ino;
+  ch->pending_cut = mode == FileMode::kOutput && ch->regular;
+  ch->buffer.reset(new char[ch->capacity]);
+  channels[channel] = std::move(ch);
+}
+
+void ReadLine(int channel, std::string& line) {
+  Channel& ch = OpenChannel(channel);
+  if (ch.mode != FileMode::kInput) RaiseRunError(kErrInputPastEnd);
+  line.clear();
+  if (!HasByte(ch)) RaiseRunError(kErrInputPastEnd);
+  for (;;) {
+    if (!Refill(ch)) return;
+    const char* start = ch.buffer.get() + ch.pos;
+    const char* end = ch.buffer.get() + ch.fill;
+    const char* special = FindSpecial(start, end);
+    Collect(line, start, static_cast<size_t>(special - start));
+    ch.pos += static_cast<size_t>(special - start);
+    if (special == end) continue;
+    char c = *special;
+    ++ch.pos;
+    if (c == '\r') {
+      if (ch.pos < ch.fill) {
+        if (ch.buffer[ch.pos] == '\n') ++ch.pos;
+      } else {
+        ch.skip_lf = true;
+      }
+      return;
+    }
+    if (c == '\0') continue;
+    if (c == kCtrlZ) {
+      ch.text_ended = true;
+      return;
+    }
+    // A LF that ends no line is text, and so is a CR right behind it.
+    Collect(line, "\n", 1);
+    if (!Refill(ch)) return;
+    if (ch.buffer[ch.pos] == '\r') {
+      Collect(line, "\r", 1);
+      ++ch.pos;
+    }
+  }
+}
+
+std::string ReadLine(int channel) {
+  std::string line;
+  ReadLine(channel, line);
+  return line;
+}
+
+bool AtEndOfFile(int channel) {
+  Channel& ch = OpenChannel(channel);
+  if (ch.mode != FileMode::kInput) RaiseRunError(kErrBadFileMode);
+  return !HasByte(ch);
+}
+
+void WriteLine(int channel, std::string_view text) {
+  Channel& ch = OpenChannel(channel);
+  if (ch.mode != FileMode::kOutput) RaiseRunError(kErrBadFileMode);
+  size_t needed = text.size() + 2;
+  if (ch.fill + needed > ch.capacity) {
+    Flush(channel);
+    if (needed > ch.capacity) {
+      // Only a line longer than any text value gets here; the buffer grows so
+      // that the line still goes out whole.
+      ch.capacity = needed;
+      ch.buffer.reset(new char[ch.capacity]);
+    }
+  }
+  char* out = ch.buffer.get() + ch.fill;
+  std::memcpy(out, text.data(), text.size());
+  out[text.size()] = '\r';
+  out[text.size() + 1] = '\n';
+  ch.fill += needed;
+  ch.line_ends.push_back(static_cast<uint32_t>(ch.fill));
+}
+
+void CloseAllFiles() {
+  bool failed = false;
+  RunError first{};
+  for (int channel = kFirstChannel; channel <= kLastChannel; ++channel) {
+    if (!channels[channel]) continue;
+    try {
+      Channel& ch = *channels[channel];
+      if (ch.mode == FileMode::kOutput) {
+        Flush(channel);
+        if (ch.pending_cut) {
+          while (::ftruncate(ch.fd, 0) < 0) {
+            if (errno != EINTR) FailWrite(channel, 0, errno);
+          }
+        }
+      }
+      int fd = ch.fd;
+      bool output = ch.mode == FileMode::kOutput;
+      bool regular = ch.regular;
+      channels[channel].reset();
+      // A delayed write failure may first show at the close.
+      if (::close(fd) < 0 && output && errno != EINTR) {
+        RaiseRunError(WriteErrorNumber(errno, regular));
+      }
+    } catch (const RunError& e) {
+      if (!failed) first = e;
+      failed = true;
+    }
+  }
+  if (failed) throw first;
+}
