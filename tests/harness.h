@@ -54,16 +54,23 @@ inline constexpr std::string_view kCtrlEnd = "\x1b[1;5F";
 inline constexpr std::string_view kF1 = "\x1bOP";
 }  // namespace keys
 
+// Members all have initializers, so designated initializers may name only
+// the ones a test needs.
 struct SessionOptions {
-  std::string binary;
-  std::string cwd;  // empty: a fresh TempDir()
+  std::string binary{};
+  std::string cwd{};  // empty: a fresh TempDir()
   int rows = 25;
   int columns = 80;
-  // Extra environment entries "NAME=value"; TERM=xterm-256color and a UTF-8
-  // locale are set unless given here.
-  std::vector<std::string> env;
+  // Extra environment entries "NAME=value" ("NAME" alone removes it). The
+  // rest is inherited, but TERM=xterm-256color and LC_ALL=C.UTF-8 replace
+  // the inherited TERM, LANG, LC_* and COLUMNS/LINES unless TERM, or one of
+  // LANG, LC_ALL and LC_CTYPE, is given here.
+  std::vector<std::string> env{};
   // When set, stdin of the program is this file instead of the terminal.
-  std::string stdin_file;
+  std::string stdin_file{};
+  // Arguments after the program name (for the harness's own tests, which
+  // run /bin/sh; QUELVAR takes none).
+  std::vector<std::string> args{};
 };
 
 // One run of the program under a pseudo-terminal of rows x columns.
@@ -101,6 +108,13 @@ class TerminalSession {
   int CursorColumn() const;
   bool CursorVisible() const;
   int Bells() const;  // BEL bytes seen so far
+  // The cursor shape the program last asked for (DECSCUSR; 0 and 1 both
+  // give the block, the terminal's default).
+  enum class CursorShape { kBlock, kUnderline, kBar };
+  CursorShape Shape() const;
+  // Every byte the program wrote to the terminal so far, for checks on the
+  // escape sequences themselves.
+  const std::string& Output() const;
 
   // Sends a signal to the program.
   void Signal(int signal);
@@ -122,14 +136,35 @@ class TerminalSession {
 
 struct RedirectedResult {
   int status = -1;  // exit status, 128 + n for a signal, -1 on timeout
-  std::string out;  // standard output, bytes as written
-  std::string err;
+  std::string out{};  // standard output, bytes as written
+  std::string err{};
 };
 
 // Runs the program with standard input from `input` bytes and standard
-// output and error captured, in `cwd` (empty: a fresh TempDir()).
+// output and error captured, in `cwd` (empty: a fresh TempDir()). The
+// program runs in a session of its own, without a controlling terminal, so
+// it never reaches the terminal the tests were started from. On timeout it
+// is killed and `status` is -1; what it wrote until then is kept.
 RedirectedResult RunRedirected(const std::string& binary, std::string_view input,
                                const std::string& cwd = "",
                                std::chrono::milliseconds timeout = 20s);
+
+struct RedirectOptions {
+  std::string binary{};
+  std::string input{};  // bytes fed to standard input
+  std::string cwd{};    // empty: a fresh TempDir()
+  std::chrono::milliseconds timeout = 20s;
+  // As for SessionOptions; "NAME" without "=" removes NAME.
+  std::vector<std::string> env{};
+  std::vector<std::string> args{};
+  // Standard streams the program starts with closed, to see how it copes.
+  bool close_stdin = false;
+  bool close_stdout = false;
+  bool close_stderr = false;
+  // When set, standard output goes to this file (for example /dev/full)
+  // instead of being captured.
+  std::string stdout_file{};
+};
+RedirectedResult RunRedirected(const RedirectOptions& options);
 
 }  // namespace e2e
