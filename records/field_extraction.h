@@ -1,0 +1,31 @@
+// Taking the country field out of a record: at a fixed position and length,
+// or as the n-th field of a delimited record. Both leave the field
+// normalised with RecordTranslation.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "records/run_settings.h"
+
+// Sets `country_field` to the normalised characters of `record_line` from
+// FieldStart on, at most FieldLength of them: fewer when the line ends
+// earlier, none when FieldStart lies beyond its end. Positions count from
+// the first character as read, leading blanks included. Error 5 when
+// FieldStart is below 1 or FieldLength is negative.
+void ExtractFixedField(std::string_view record_line, const RunSettings& settings,
+                       std::string& country_field);
+
+// Sets `country_field` to the normalised FieldNumber-th field of
+// `record_line`, walking the fields from the left and stopping at
+// FieldNumber or at the end of the record (so a larger FieldNumber gives the
+// last field). A field starting with a double quote runs to the next double
+// quote, and the one character after that quote is skipped unseen as the
+// delimiter; without a closing quote the field is the rest of the record
+// after the opening quote and the walk ends there. Any other field runs to
+// the next FieldDelimiter searched from its second character, so an empty
+// unquoted field is not seen on its own; the whole delimiter is stepped
+// over, even one of two bytes (an extended key). The record is taken
+// untrimmed.
+void ExtractDelimitedField(std::string_view record_line, const RunSettings& settings,
+                           std::string& country_field);

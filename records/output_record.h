@@ -1,0 +1,27 @@
+// The output record: the untouched record line with its two codes appended
+// in the fixed or the delimited layout, written as one line of the output
+// file.
+#pragma once
+
+#include <string>
+
+#include "records/run_settings.h"
+
+// The output file's channel.
+constexpr int kOutputChannel = 2;
+
+// Forms the output record of `record` into `out` (its capacity reused) and
+// returns true; returns false, leaving `out` empty, when SourceFormat is
+// neither "F" nor "D". Fixed: RecordLine, two blanks, then each code padded
+// with blanks on the right to 3 characters and never cut. Delimited:
+// RecordLine, FieldDelimiter, first code, FieldDelimiter, second code, each
+// code between double quotes when UseLiterals is 1. Error 5 when the output
+// record would be longer than 32,767 bytes.
+bool FormOutputRecord(const RunSettings& settings, const RecordState& record, std::string& out);
+
+// Writes the output record of `record` as one line (CR LF) to the output
+// channel, nothing when SourceFormat is neither "F" nor "D", and then
+// empties both record codes, on every path, so no code carries over to the
+// next record. A failing write or error 5 raises its run-time error; the
+// lines written before stay.
+void WriteOutputRecord(const RunSettings& settings, RecordState& record);
