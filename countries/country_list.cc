@@ -18,7 +18,7 @@ constexpr std::string_view kFieldSeparator = "|";
 }  // namespace
 
 std::string TitleBanner() {
-  return "Tarvolin v2.1  08/12/93      (c) Tarvolin Software, all rights reserved";
+  return "Tarvolin v2.1  08/12/93      Copyright (c) 1993, all rights reserved";
 }
 
 std::string CountryListPath() {

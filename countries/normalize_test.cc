@@ -1,0 +1,112 @@
+// Tests of country name normalisation in both passes, and of the one-pass
+// form against the three steps it stands for.
+#include "countries/normalize.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "console/text.h"
+#include "util/text_utils.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+TEST(NormalizeTest, BothPasses) {
+  struct Case {
+    const char* label;
+    std::string input;
+    std::string table_pass;
+    std::string record_pass;
+  };
+  const std::vector<Case> cases = {
+      {"hyphen", "Guinea-Bissau", "GUINEABISSAU", "GUINEABISSAU"},
+      {"full stop and ampersand", "St. Kitts & Nevis", "STKITTSNEVIS", "STKITTSNEVIS"},
+      {"abbreviation", "u.s.a.", "USA", "USA"},
+      {"blanks", "  united   kingdom  ", "UNITEDKINGDOM", "UNITEDKINGDOM"},
+      {"quoted name", "\"New York\"", "\"NEW YORK\"", "NEWYORK"},
+      {"unmatched quote", "\"NEW ZEALAND", "\"NEW ZEALAND", "NEWZEALAND"},
+      {"code page 850 accent", "C\x93te d'Ivoire", "C\xe2TED'IVOIRE", "C\xe2TED'IVOIRE"},
+      {"code", "0-40", "040", "040"},
+      {"code with blanks", "  250 ", "250", "250"},
+      {"second code", "U.K.", "UK", "UK"},
+      {"tab stays", "NEW\tZEALAND", "NEW\tZEALAND", "NEW\tZEALAND"},
+      {"nul stays", "A\0B"s, "A\0B"s, "A\0B"s},
+      {"other punctuation passes", "a/b(c),d'e", "A/B(C),D'E", "A/B(C),D'E"},
+      {"quotes inside a name", "a \"b c\" d", "A\"B C\"D", "ABCD"},
+      {"empty", "", "", ""},
+      {"only punctuation and blanks", " -.. & - ", "", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(NormalizeCountryName(c.input, TableTranslation), c.table_pass) << c.label;
+    EXPECT_EQ(NormalizeCountryName(c.input, RecordTranslation), c.record_pass) << c.label;
+  }
+}
+
+std::string ThreeSteps(std::string_view text, std::string_view translation) {
+  std::string upper = UpperCase(text);
+  TranslateChars(upper, translation);
+  return RemoveBlanks(upper);
+}
+
+// The record loop's one-pass form must give exactly what the three steps
+// give, for any bytes and any translation, including translations that make
+// or unmake double quotes.
+TEST(NormalizeTest, OnePassEqualsTheThreeSteps) {
+  const std::vector<std::string> translations = {
+      std::string(TableTranslation), std::string(RecordTranslation), "", "a\"", "\" ",
+      "x\"\"y", "AB", "\x93 \x94\"", "odd&-",
+  };
+  const std::string alphabet = "aAzZ \"&-.\t\0\x81\x93\x94\x98\xa4\xe2\xff'x"s;
+  std::mt19937 random(850);
+  std::uniform_int_distribution<size_t> pick(0, alphabet.size() - 1);
+  std::uniform_int_distribution<int> length(0, 24);
+  std::string out = "previous contents that are longer than most inputs here";
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    for (int n = length(random); n > 0; --n) text.push_back(alphabet[pick(random)]);
+    for (const std::string& t : translations) {
+      NormalizeCountryName(text, t, out);
+      ASSERT_EQ(out, ThreeSteps(text, t)) << "text \"" << text << "\", translation \"" << t << "\"";
+    }
+  }
+  std::string every_byte;
+  for (int b = 0; b < 256; ++b) every_byte.push_back(static_cast<char>(b));
+  for (const std::string& t : translations) {
+    EXPECT_EQ(NormalizeCountryName(every_byte, t), ThreeSteps(every_byte, t)) << t;
+  }
+}
+
+TEST(NormalizeTest, ReusedBufferIsNotReallocated) {
+  std::string out;
+  out.reserve(128);
+  const char* storage = out.data();
+  for (std::string_view text : {"United Kingdom", "u.s.a.", "", "St. Kitts & Nevis"}) {
+    NormalizeCountryName(text, RecordTranslation, out);
+    EXPECT_EQ(out.data(), storage) << text;
+  }
+}
+
+TEST(NormalizeTest, TablePassOverEveryFieldOfTheEntriesOnly) {
+  CountryTable table;
+  table.EntryCount = 2;
+  table.CountryName[0] = "index zero";
+  table.CountryName[1] = "United Kingdom";
+  table.FirstCode[1] = " 8-26 ";
+  table.SecondCode[1] = "u.k.";
+  table.CountryName[2] = "\"New York\"";
+  table.CountryName[3] = "beyond the count";
+  NormalizeTable(table);
+  EXPECT_EQ(table.CountryName[1], "UNITEDKINGDOM");
+  EXPECT_EQ(table.FirstCode[1], "826");
+  EXPECT_EQ(table.SecondCode[1], "UK");
+  EXPECT_EQ(table.CountryName[2], "\"NEW YORK\"") << "the table pass keeps double quotes";
+  EXPECT_EQ(table.FirstCode[2], "");
+  EXPECT_EQ(table.CountryName[0], "index zero");
+  EXPECT_EQ(table.CountryName[3], "beyond the count");
+}
+
+}  // namespace
