@@ -21,11 +21,13 @@ std::string TitleBanner() {
   return "Tarvolin v2.1  08/12/93      Copyright (c) 1993, all rights reserved";
 }
 
-std::string CountryListPath() {
+std::string CountryListPathFor(std::string_view program_path) {
   std::string drive, directory, name, extension;
-  SplitFileSpec(ProgramPath(), drive, directory, name, extension);
+  SplitFileSpec(program_path, drive, directory, name, extension);
   return Concat(Concat(drive, directory), kListName);
 }
+
+std::string CountryListPath() { return CountryListPathFor(ProgramPath()); }
 
 int ReadCountryList(std::string_view path, CountryTable& table) {
   OpenTextFile(path, kListChannel, FileMode::kInput);

@@ -11,8 +11,11 @@
 // The title banner shown at the top of the dialogue screens.
 std::string TitleBanner();
 
-// The path of the list: the drive and directory of ProgramPath followed by
-// "Country.Lst"; the bare "Country.Lst" when the program's path is unknown.
+// The path of the list beside the program at `program_path`: its drive and
+// directory followed by "Country.Lst"; the bare "Country.Lst" (the working
+// directory) when `program_path` is empty.
+std::string CountryListPathFor(std::string_view program_path);
+// CountryListPathFor(ProgramPath()).
 std::string CountryListPath();
 
 // Reads the list at `path` on channel 1: the first line is skipped, each
