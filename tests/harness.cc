@@ -78,6 +78,8 @@ std::string FormatSettings(const termios& t) {
   return s;
 }
 
+// Kept apart from the program's own encoder on purpose: the harness must
+// not share a fault with the code it checks.
 void AppendUtf8(std::string& out, uint32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);
@@ -185,12 +187,11 @@ struct TempRoot {
     std::string templ = std::string(base && *base ? base : "/tmp") + "/quelvar-e2e-XXXXXX";
     if (mkdtemp(templ.data()) == nullptr) Fail("mkdtemp " + templ);
     path = templ;
-    std::atexit([] {
-      if (std::getenv("E2E_KEEP_TEMP") == nullptr) {
-        std::error_code ec;
-        std::filesystem::remove_all(Get().path, ec);
-      }
-    });
+  }
+  ~TempRoot() {
+    if (std::getenv("E2E_KEEP_TEMP") != nullptr) return;
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
   }
   static TempRoot& Get() {
     static TempRoot root;
