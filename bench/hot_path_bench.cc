@@ -1,0 +1,142 @@
+// Micro benchmarks of the record loop's hot path: reading lines, taking out
+// and normalising the country field, the lookup, forming and writing the
+// output record.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+#include "console/text_file.h"
+#include "countries/country_table.h"
+#include "countries/normalize.h"
+#include "records/code_lookup.h"
+#include "records/field_extraction.h"
+#include "records/output_record.h"
+#include "records/run_settings.h"
+
+namespace {
+
+const char kFixedRecord[] =
+    "John Smith                    138 Station Road              Milan               "
+    "united states       ";
+const char kDelimitedRecord[] =
+    "\"Kowalski, John Rossi\",\"138 Station Road\",Milan,\"united states\",90784";
+
+RunSettings FixedSettings() {
+  RunSettings s;
+  s.SourceFormat = "F";
+  s.FieldStart = 81;
+  s.FieldLength = 20;
+  return s;
+}
+
+RunSettings DelimitedSettings() {
+  RunSettings s;
+  s.SourceFormat = "D";
+  s.FieldDelimiter = ",";
+  s.FieldNumber = 4;
+  return s;
+}
+
+// A table of `entries` names in which the record's country stands last, so
+// that a scan would pass every entry before it.
+CountryTable TableOf(int entries) {
+  CountryTable t;
+  for (int i = 1; i < entries; ++i) {
+    t.CountryName[i] = "NOWHERE" + std::to_string(i);
+    t.FirstCode[i] = std::to_string(100 + i);
+    t.SecondCode[i] = "AAA";
+  }
+  t.CountryName[entries] = "UNITEDSTATES";
+  t.FirstCode[entries] = "840";
+  t.SecondCode[entries] = "USA";
+  t.EntryCount = entries;
+  return t;
+}
+
+void BM_ReadLine(benchmark::State& state) {
+  char path[] = "/tmp/quelvar-bench-XXXXXX";
+  int fd = mkstemp(path);
+  std::string block;
+  for (int i = 0; i < 100000; ++i) block += std::string(kFixedRecord) + "\r\n";
+  if (write(fd, block.data(), block.size()) != static_cast<ssize_t>(block.size())) {
+    state.SkipWithError("cannot write the temporary file");
+  }
+  close(fd);
+  std::string line;
+  OpenTextFile(path, 1, FileMode::kInput);
+  for (auto _ : state) {
+    if (AtEndOfFile(1)) {
+      state.PauseTiming();
+      CloseAllFiles();
+      OpenTextFile(path, 1, FileMode::kInput);
+      state.ResumeTiming();
+    }
+    ReadLine(1, line);
+    benchmark::DoNotOptimize(line.data());
+  }
+  CloseAllFiles();
+  unlink(path);
+  state.SetBytesProcessed(state.iterations() * (sizeof kFixedRecord + 1));
+}
+BENCHMARK(BM_ReadLine);
+
+void BM_ExtractFixedField(benchmark::State& state) {
+  RunSettings settings = FixedSettings();
+  std::string field;
+  for (auto _ : state) {
+    ExtractFixedField(kFixedRecord, settings, field);
+    benchmark::DoNotOptimize(field.data());
+  }
+}
+BENCHMARK(BM_ExtractFixedField);
+
+void BM_ExtractDelimitedField(benchmark::State& state) {
+  RunSettings settings = DelimitedSettings();
+  std::string field;
+  for (auto _ : state) {
+    ExtractDelimitedField(kDelimitedRecord, settings, field);
+    benchmark::DoNotOptimize(field.data());
+  }
+}
+BENCHMARK(BM_ExtractDelimitedField);
+
+// A field seen before: the cost must not depend on the table's size.
+void BM_LookUpSeenField(benchmark::State& state) {
+  CountryTable table = TableOf(static_cast<int>(state.range(0)));
+  CodeLookup lookup(table);
+  std::string first, second;
+  lookup.LookUpCodes("UNITEDSTATES", first, second);
+  for (auto _ : state) {
+    lookup.LookUpCodes("UNITEDSTATES", first, second);
+    benchmark::DoNotOptimize(first.data());
+  }
+}
+BENCHMARK(BM_LookUpSeenField)->Arg(10)->Arg(400);
+
+// The first-match scan a field costs the first time it is seen.
+void BM_LookUpNewField(benchmark::State& state) {
+  CountryTable table = TableOf(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(FindCountryEntry(table, "UNITEDSTATES"));
+  }
+}
+BENCHMARK(BM_LookUpNewField)->Arg(10)->Arg(400);
+
+void BM_WriteOutputRecord(benchmark::State& state) {
+  RunSettings settings = FixedSettings();
+  RecordState record;
+  record.RecordLine = kFixedRecord;
+  OpenTextFile("/dev/null", kOutputChannel, FileMode::kOutput);
+  for (auto _ : state) {
+    record.RecordFirstCode = "840";
+    record.RecordSecondCode = "USA";
+    WriteOutputRecord(settings, record);
+  }
+  CloseAllFiles();
+  state.SetBytesProcessed(state.iterations() * (sizeof kFixedRecord + 9));
+}
+BENCHMARK(BM_WriteOutputRecord);
+
+}  // namespace
