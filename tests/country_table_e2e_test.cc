@@ -1,0 +1,117 @@
+// End-to-end tests of the country table: where the program looks for its
+// list, what a missing or empty list does, and how list lines become the
+// codes a run writes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/harness.h"
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+class CountryTableE2E : public testing::TestWithParam<std::string> {
+ protected:
+  const std::string& binary() const { return GetParam(); }
+};
+
+// The program copied alone (no list) into `dir`; returns the copy's path.
+std::string InstallWithoutList(const std::string& binary, const std::string& dir) {
+  fs::create_directories(dir);
+  const std::string copy = dir + "/" + fs::path(binary).filename().string();
+  fs::copy_file(binary, copy);
+  return copy;
+}
+
+TEST_P(CountryTableE2E, MissingListIsNamedThenFileNotFound) {
+  const std::string program = InstallWithoutList(binary(), TempDir() + "/tools");
+  const std::string list = fs::path(program).parent_path().string() + "/Country.Lst";
+  TerminalSession s({.binary = program});
+  EXPECT_TRUE(s.WaitForText("Initializing . . . ", 10, 10));
+  EXPECT_TRUE(s.WaitForText(list + " can not be located.", 12, 1)) << s.Screen();
+  EXPECT_TRUE(s.WaitForText("File not found in module QUELVAR  at address ", 14, 1)) << s.Screen();
+  ASSERT_TRUE(s.WaitForText("Press any key to return to system")) << s.Screen();
+  s.Type(" ");
+  EXPECT_EQ(s.WaitExit(), 255);
+  EXPECT_EQ(s.Row(1).find_first_not_of(' '), std::string::npos) << "no question was asked";
+}
+
+TEST_P(CountryTableE2E, EmptyListIsInputPastEnd) {
+  const std::string program = InstallWithList(binary(), "");
+  const RedirectedResult r = RunRedirected(program, "in.txt\r\n");
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.out.find("can not be located"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Input past end of file in module QUELVAR  at address "), std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("Input File"), std::string::npos) << "no question was asked";
+}
+
+// One fixed-format run of `program` from `cwd` over the records `input`,
+// with the country name in columns 1 to 20; returns the output file.
+std::string FixedRun(const std::string& program, const std::string& cwd, std::string_view input) {
+  WriteFile(cwd + "/in.txt", input);
+  const RedirectedResult r = RunRedirected(program, "in.txt\r\nout.txt\r\nF\r\n1\r\n20\r\n", cwd);
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  return ReadFile(cwd + "/out.txt");
+}
+
+TEST_P(CountryTableE2E, ListBesideTheExecutableNotInTheWorkingDirectory) {
+  const std::string program = InstallWithList(binary(), "header\r\nFrance|111|AAA\r\n");
+  const std::string cwd = TempDir();
+  WriteFile(cwd + "/Country.Lst", "header\r\nFRANCE|222|BBB\r\n");
+  EXPECT_EQ(FixedRun(program, cwd, "FRANCE\r\n"), "FRANCE  111AAA\r\n");
+}
+
+// A directory name that code page 850 cannot spell (and one that is not
+// even UTF-8) still leads to the list beside the executable.
+TEST_P(CountryTableE2E, ListFoundInADirectoryOutsideCodePage850) {
+  for (const std::string name : {"\xe6\x97\xa5\xe6\x9c\xac", "bad\xff"}) {
+    const std::string dir = TempDir() + "/" + name;
+    const std::string program = InstallWithoutList(binary(), dir);
+    WriteFile(dir + "/Country.Lst", "header\r\nJAPAN|392|JPN\r\n");
+    EXPECT_EQ(FixedRun(program, TempDir(), "Japan\r\n"), "Japan  392JPN\r\n") << dir;
+  }
+}
+
+TEST_P(CountryTableE2E, ListLinesBecomeEntries) {
+  struct Case {
+    const char* label;
+    std::string list;
+    std::string records;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"first line is never an entry", "FRANCE|250|FRA\r\n", "FRANCE\r\n", "FRANCE  999XXX\r\n"},
+      {"fourth field ignored, last line without a line end",
+       "H\r\nAUSTRIA|040|AUT|EUROPE\r\nNew Zealand | 554 | NZL ",
+       "AUSTRIA\r\nNEW ZEALAND\r\n", "AUSTRIA  040AUT\r\nNEW ZEALAND  554NZL\r\n"},
+      {"missing codes take the defaults one by one", "H\r\nCHILE|152\r\nPERU\r\n",
+       "CHILE\r\nPERU\r\n", "CHILE  152XXX\r\nPERU  999XXX\r\n"},
+      {"nothing behind a Ctrl-Z", "H\r\nFRANCE|250|FRA\r\n\x1aITALY|380|ITA\r\n",
+       "FRANCE\r\nITALY\r\n", "FRANCE  250FRA\r\nITALY  999XXX\r\n"},
+      // A blank line is an entry with an empty name, contained in every
+      // field: standing first, it takes every record, with default codes
+      // for its empty ones.
+      {"blank line is an entry", "H\r\n\r\nFRANCE|250|FRA\r\n", "FRANCE\r\n",
+       "FRANCE  999XXX\r\n"},
+      {"empty name matches every record", "H\r\n|1|2\r\nFRANCE|250|FRA\r\n", "FRANCE\r\n",
+       "FRANCE  1  2  \r\n"},
+      {"header only: every record gets the defaults", "H\r\n", "FRANCE\r\n", "FRANCE  999XXX\r\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string program = InstallWithList(binary(), c.list);
+    EXPECT_EQ(FixedRun(program, TempDir(), c.records), c.expected) << c.label;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Binaries, CountryTableE2E, testing::ValuesIn(Binaries()),
+                         [](const testing::TestParamInfo<std::string>& param) {
+                           return BinaryLabel(param.param);
+                         });
+
+}  // namespace
+}  // namespace e2e
