@@ -36,16 +36,23 @@ class FileExistsTest : public testing::Test {
     mkfifo(dir_.At("fifo").c_str(), 0644);
   }
 
-  ScratchDir dir_;
-};
-
-TEST_F(FileExistsTest, KindsOfFile) {
+  // FileExists of each name below the directory.
   struct Case {
     const char* label;
     std::string relative;
     int expected;
   };
-  const std::vector<Case> cases = {
+  void Check(const std::vector<Case>& cases) const {
+    for (const Case& c : cases) {
+      EXPECT_EQ(FileExists(dir_.path() + "/" + c.relative), c.expected) << c.label;
+    }
+  }
+
+  ScratchDir dir_;
+};
+
+TEST_F(FileExistsTest, KindsOfFile) {
+  Check({
       {"ordinary file", "plain.txt", -1},
       {"hidden file", ".hidden", -1},
       {"read-only file", "readonly.txt", -1},
@@ -61,19 +68,11 @@ TEST_F(FileExistsTest, KindsOfFile) {
       {"missing directory", "nodir/plain.txt", 0},
       {"case differs", "PLAIN.TXT", 0},
       {"file in a subdirectory", "only_dirs/sub/inner.txt", -1},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(FileExists(dir_.path() + "/" + c.relative), c.expected) << c.label;
-  }
+  });
 }
 
 TEST_F(FileExistsTest, WildcardsInTheLastComponent) {
-  struct Case {
-    const char* label;
-    std::string relative;
-    int expected;
-  };
-  const std::vector<Case> cases = {
+  Check({
       {"star with extension", "*.txt", -1},
       {"question mark", "pl?in.txt", -1},
       {"star alone", "*", -1},
@@ -91,10 +90,7 @@ TEST_F(FileExistsTest, WildcardsInTheLastComponent) {
       {"question mark is one code page 850 character", "?sterreich.txt", -1},
       {"code page 850 byte in a pattern", "\x94*", -1},
       {"wildcard in a directory is literal", "only_*/sub/inner.txt", 0},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(FileExists(dir_.path() + "/" + c.relative), c.expected) << c.label;
-  }
+  });
 }
 
 TEST_F(FileExistsTest, WildcardInTheWorkingDirectory) {
