@@ -8,6 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__SSE2__) || defined(__AVX2__)
+#include <immintrin.h>
+#endif
+
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -46,6 +50,9 @@ struct Channel {
   // The last line ended with a CR; a LF directly after it belongs to it.
   bool skip_lf = false;
 
+  // Output to a character device (a terminal, a printer) goes out line by
+  // line, since someone may be watching it.
+  bool by_line = false;
   // Output: the first write-out cuts the old contents first.
   bool pending_cut = false;
   // Where in the file the buffer's first byte goes.
@@ -240,15 +247,21 @@ int WriteErrorNumber(int err, bool regular) {
   RaiseRunError(WriteErrorNumber(err, regular));
 }
 
+// The deferred cut of an output file's old contents.
+void CutToEmpty(int channel) {
+  Channel& ch = *channels[channel];
+  while (::ftruncate(ch.fd, 0) < 0) {
+    if (errno != EINTR) FailWrite(channel, 0, errno);
+  }
+  ch.pending_cut = false;
+}
+
 // Writes the whole buffer out; on failure the channel is dropped and the
 // error raised.
 void Flush(int channel) {
   Channel& ch = *channels[channel];
   if (ch.fill == 0) return;
-  if (ch.pending_cut) {
-    if (::ftruncate(ch.fd, 0) < 0 && errno != EINTR) FailWrite(channel, 0, errno);
-    ch.pending_cut = false;
-  }
+  if (ch.pending_cut) CutToEmpty(channel);
   size_t done = 0;
   while (done < ch.fill) {
     ssize_t n = ::write(ch.fd, ch.buffer.get() + done, ch.fill - done);
@@ -322,8 +335,32 @@ bool HasByte(Channel& ch) {
 }
 
 // The first byte in [p, end) that the line rules look at: CR, LF, NUL or
-// Ctrl+Z; end when there is none.
+// Ctrl+Z; end when there is none. Lines are scanned a vector at a time.
 const char* FindSpecial(const char* p, const char* end) {
+#if defined(__AVX2__)
+  const __m256i cr = _mm256_set1_epi8('\r'), lf = _mm256_set1_epi8('\n');
+  const __m256i nul = _mm256_setzero_si256(), sub = _mm256_set1_epi8(kCtrlZ);
+  for (; end - p >= 32; p += 32) {
+    __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    __m256i hit = _mm256_or_si256(
+        _mm256_or_si256(_mm256_cmpeq_epi8(x, cr), _mm256_cmpeq_epi8(x, lf)),
+        _mm256_or_si256(_mm256_cmpeq_epi8(x, nul), _mm256_cmpeq_epi8(x, sub)));
+    unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(hit));
+    if (mask != 0) return p + __builtin_ctz(mask);
+  }
+#endif
+#if defined(__SSE2__)
+  const __m128i cr16 = _mm_set1_epi8('\r'), lf16 = _mm_set1_epi8('\n');
+  const __m128i nul16 = _mm_setzero_si128(), sub16 = _mm_set1_epi8(kCtrlZ);
+  for (; end - p >= 16; p += 16) {
+    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i hit = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(x, cr16), _mm_cmpeq_epi8(x, lf16)),
+        _mm_or_si128(_mm_cmpeq_epi8(x, nul16), _mm_cmpeq_epi8(x, sub16)));
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+    if (mask != 0) return p + __builtin_ctz(mask);
+  }
+#endif
   for (; p < end; ++p) {
     char c = *p;
     if (c == '\r' || c == '\n' || c == '\0' || c == kCtrlZ) return p;
@@ -391,6 +428,7 @@ void OpenTextFile(std::string_view name, int channel, FileMode mode) {
   ch->device = st.st_dev;
   ch->inode = st.st_ino;
   ch->pending_cut = mode == FileMode::kOutput && ch->regular;
+  ch->by_line = S_ISCHR(st.st_mode);
   ch->buffer.reset(new char[ch->capacity]);
   channels[channel] = std::move(ch);
 }
@@ -464,6 +502,7 @@ void WriteLine(int channel, std::string_view text) {
   out[text.size() + 1] = '\n';
   ch.fill += needed;
   ch.line_ends.push_back(static_cast<uint32_t>(ch.fill));
+  if (ch.by_line) Flush(channel);
 }
 
 void CloseAllFiles() {
@@ -473,21 +512,18 @@ void CloseAllFiles() {
     if (!channels[channel]) continue;
     try {
       Channel& ch = *channels[channel];
-      if (ch.mode == FileMode::kOutput) {
-        Flush(channel);
-        if (ch.pending_cut) {
-          while (::ftruncate(ch.fd, 0) < 0) {
-            if (errno != EINTR) FailWrite(channel, 0, errno);
-          }
-        }
-      }
-      int fd = ch.fd;
       bool output = ch.mode == FileMode::kOutput;
+      if (output) {
+        Flush(channel);
+        if (ch.pending_cut) CutToEmpty(channel);
+      }
       bool regular = ch.regular;
+      int closed = ::close(ch.fd);
+      int err = errno;
       channels[channel].reset();
       // A delayed write failure may first show at the close.
-      if (::close(fd) < 0 && output && errno != EINTR) {
-        RaiseRunError(WriteErrorNumber(errno, regular));
+      if (closed < 0 && output && err != EINTR) {
+        RaiseRunError(WriteErrorNumber(err, regular));
       }
     } catch (const RunError& e) {
       if (!failed) first = e;

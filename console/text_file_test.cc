@@ -1,0 +1,588 @@
+// Tests of the text-file channels against real files in a scratch
+// directory: line rules, end of file, deferred truncation, identity of
+// files, the system's refusals and full disks.
+#include "console/text_file.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "console/run_error.h"
+
+namespace {
+
+template <typename F>
+int ErrorOf(F f) {
+  try {
+    f();
+  } catch (const RunError& e) {
+    return e.number;
+  }
+  return 0;
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+  ASSERT_TRUE(out.good()) << path;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+// Each test gets a fresh scratch directory as its working directory, and
+// leaves no channel open behind it.
+class TextFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/quelvar-text-file-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    old_cwd_ = cwd;
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+  }
+  void TearDown() override {
+    ErrorOf(CloseAllFiles);
+    ASSERT_EQ(chdir(old_cwd_.c_str()), 0);
+    std::string cmd = "chmod -R u+rwx '" + dir_ + "' && rm -rf '" + dir_ + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+  }
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+
+  // Every line of `name` as the channel delivers it, up to its end.
+  std::vector<std::string> ReadAll(const std::string& name) {
+    OpenTextFile(name, 1, FileMode::kInput);
+    std::vector<std::string> lines;
+    std::string line;
+    while (!AtEndOfFile(1)) {
+      ReadLine(1, line);
+      lines.push_back(line);
+    }
+    EXPECT_EQ(ErrorOf([] { ReadLine(1); }), kErrInputPastEnd);
+    CloseAllFiles();
+    return lines;
+  }
+
+  std::string dir_;
+  std::string old_cwd_;
+};
+
+struct LineCase {
+  const char* name;
+  std::string bytes;
+  std::vector<std::string> lines;
+};
+
+TEST_F(TextFileTest, LineRules) {
+  using std::string_literals::operator""s;
+  const LineCase cases[] = {
+      {"LF inside, CR LF ends", "A\nB\r\n", {"A\nB"}},
+      {"lone CR ends", "A\rB", {"A", "B"}},
+      {"Ctrl+Z ends the text", "A\r\n\x1AX\r\n", {"A"}},
+      {"empty file", "", {}},
+      {"Ctrl+Z first", "\x1A", {}},
+      {"Ctrl+Z inside a line", "AB\x1A\r\nC", {"AB"}},
+      {"LF only file is one line", "A\nB\nC\n", {"A\nB\nC\n"}},
+      {"CR after LF is collected", "A\n\rB\r\n", {"A\n\rB"}},
+      {"LF after a collected CR is collected", "A\n\r\nB\r", {"A\n\r\nB"}},
+      {"NUL dropped", "A\0B\0\r\n"s, {"AB"}},
+      {"NUL only line is read", "\0"s, {""}},
+      {"empty lines", "\r\n\r\n", {"", ""}},
+      {"CR CR LF", "A\r\r\nB", {"A", "", "B"}},
+      {"LF CR LF CR", "\n\r\n\r", {"\n\r\n\r"}},
+      {"last line without end", "A\r\nlast", {"A", "last"}},
+      {"LF then Ctrl+Z", "A\n\x1A", {"A\n"}},
+      {"high bytes stay", "\x94\xFF\x80\r\n", {"\x94\xFF\x80"}},
+  };
+  for (const LineCase& c : cases) {
+    WriteFile(Path("in.txt"), c.bytes);
+    EXPECT_EQ(ReadAll("in.txt"), c.lines) << c.name;
+  }
+}
+
+TEST_F(TextFileTest, AtEndOfFileConsumesNothing) {
+  WriteFile(Path("in.txt"), "AB\r\nC");
+  OpenTextFile("in.txt", 1, FileMode::kInput);
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(AtEndOfFile(1));
+  EXPECT_EQ(ReadLine(1), "AB");
+  EXPECT_FALSE(AtEndOfFile(1));
+  EXPECT_EQ(ReadLine(1), "C");
+  EXPECT_TRUE(AtEndOfFile(1));
+  EXPECT_TRUE(AtEndOfFile(1));
+}
+
+// The simplest statement of the line rules, one byte at a time, as the
+// reference for long files where lines cross the channel's buffers.
+std::vector<std::string> ModelLines(const std::string& bytes) {
+  std::vector<std::string> lines;
+  size_t i = 0, n = bytes.size();
+  while (i < n && bytes[i] != 26) {
+    std::string line;
+    while (i < n) {
+      char c = bytes[i++];
+      if (c == '\r') {
+        if (i < n && bytes[i] == '\n') ++i;
+        break;
+      }
+      if (c == 26) {
+        i = n;
+        break;
+      }
+      if (c == '\0') continue;
+      line.push_back(c);
+      if (c == '\n' && i < n && bytes[i] == '\r') line.push_back(bytes[i++]);
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+std::string RandomBytes(size_t size, unsigned seed) {
+  std::mt19937 gen(seed);
+  // Mostly text, with every byte the line rules care about.
+  const char alphabet[] = {'A', 'b', ' ', '\t', '\x94', 'A', 'b', 'c', 'd',
+                           'e', '\r', '\r', '\n', '\n', '\0'};
+  std::uniform_int_distribution<size_t> pick(0, sizeof alphabet - 1);
+  std::string s(size, ' ');
+  for (char& c : s) c = alphabet[pick(gen)];
+  return s;
+}
+
+TEST_F(TextFileTest, LongFileMatchesTheLineRulesAcrossBuffers) {
+  for (unsigned seed : {1u, 2u, 3u}) {
+    std::string bytes = RandomBytes(1300 * 1000 + seed * 7919, seed);
+    bytes += "\x1A" "after";
+    WriteFile(Path("in.txt"), bytes);
+    EXPECT_EQ(ReadAll("in.txt"), ModelLines(bytes)) << "seed " << seed;
+  }
+}
+
+// Lines whose given two bytes straddle every power of two from 4 KiB to
+// 1 MiB, where buffers of any usual size end.
+std::string Straddling(const std::string& pair) {
+  std::string s;
+  for (size_t edge = 4096; edge <= 1024 * 1024; edge *= 2) {
+    while (s.size() + 102 < edge - 1) s += std::string(100, 'x') + "\r\n";
+    s.append(edge - 1 - s.size(), 'y');
+    s += pair;
+    s += "z\r\n";
+  }
+  return s;
+}
+
+TEST_F(TextFileTest, LineEndsAcrossBufferEdges) {
+  using std::string_literals::operator""s;
+  for (const std::string& pair : {"\r\n"s, "\n\r"s, "\r\r"s, "\0\n"s, "\n\0"s}) {
+    std::string bytes = Straddling(pair);
+    WriteFile(Path("in.txt"), bytes);
+    EXPECT_EQ(ReadAll("in.txt"), ModelLines(bytes)) << int(pair[0]) << " " << int(pair[1]);
+  }
+  // Ctrl+Z as the first byte of a later buffer still ends the text.
+  std::string bytes = Straddling("\r\n");
+  ASSERT_EQ(bytes[1024 * 1024], '\n');
+  bytes[1024 * 1024] = '\x1A';
+  WriteFile(Path("in.txt"), bytes);
+  std::vector<std::string> lines = ReadAll("in.txt");
+  EXPECT_EQ(lines, ModelLines(bytes));
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back().find_first_not_of('y'), std::string::npos);
+}
+
+TEST_F(TextFileTest, PipeDeliveringSmallPiecesReadsTheSameLines) {
+  std::string bytes = RandomBytes(40000, 9) + "\r\nend";
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  std::thread writer([&] {
+    std::mt19937 gen(4);
+    std::uniform_int_distribution<size_t> piece(1, 9);
+    for (size_t at = 0; at < bytes.size();) {
+      size_t n = std::min(piece(gen), bytes.size() - at);
+      ASSERT_EQ(write(fds[1], bytes.data() + at, n), static_cast<ssize_t>(n));
+      at += n;
+    }
+    close(fds[1]);
+  });
+  std::vector<std::string> lines = ReadAll("/proc/self/fd/" + std::to_string(fds[0]));
+  writer.join();
+  close(fds[0]);
+  EXPECT_EQ(lines, ModelLines(bytes));
+}
+
+TEST_F(TextFileTest, LineLengthLimit) {
+  WriteFile(Path("max.txt"), std::string(32767, 'x') + "\r\n");
+  EXPECT_EQ(ReadAll("max.txt"), std::vector<std::string>{std::string(32767, 'x')});
+
+  // NUL bytes are not part of the line and do not count.
+  WriteFile(Path("nul.txt"), std::string(32767, 'x') + std::string(5, '\0'));
+  EXPECT_EQ(ReadAll("nul.txt").at(0).size(), 32767u);
+
+  const struct {
+    const char* name;
+    std::string bytes;
+  } too_long[] = {
+      {"32,768 bytes", std::string(32768, 'x') + "\r\n"},
+      {"line feeds only", std::string(40000, '\n')},
+  };
+  for (const auto& c : too_long) {
+    WriteFile(Path("long.txt"), c.bytes);
+    OpenTextFile("long.txt", 1, FileMode::kInput);
+    EXPECT_EQ(ErrorOf([] { ReadLine(1); }), kErrIllegalFunctionCall) << c.name;
+    CloseAllFiles();
+  }
+}
+
+TEST_F(TextFileTest, WrittenLinesReadBack) {
+  using std::string_literals::operator""s;
+  // Whatever the text holds goes out as it is, followed by CR LF.
+  const std::vector<std::string> lines = {"", "plain", "a\0b"s, "\x1A\r\n\x94",
+                                          std::string(32767, 'L')};
+  OpenTextFile("out.txt", 2, FileMode::kOutput);
+  std::string expected;
+  for (const std::string& line : lines) {
+    WriteLine(2, line);
+    expected += line + "\r\n";
+  }
+  CloseAllFiles();
+  EXPECT_EQ(ReadFile(Path("out.txt")), expected);
+}
+
+TEST_F(TextFileTest, ManyLinesRoundTrip) {
+  std::vector<std::string> lines;
+  std::mt19937 gen(7);
+  std::uniform_int_distribution<int> length(0, 300), byte('A', 'z');
+  OpenTextFile("out.txt", 2, FileMode::kOutput);
+  for (int i = 0; i < 20000; ++i) {
+    std::string line(static_cast<size_t>(length(gen)), ' ');
+    for (char& c : line) c = static_cast<char>(byte(gen));
+    WriteLine(2, line);
+    lines.push_back(line);
+  }
+  // A line longer than any buffer still goes out whole.
+  lines.push_back(std::string(700 * 1000, 'W'));
+  WriteLine(2, lines.back());
+  lines.push_back("after");
+  WriteLine(2, lines.back());
+  CloseAllFiles();
+  std::string whole;
+  for (const std::string& line : lines) whole += line + "\r\n";
+  EXPECT_EQ(ReadFile(Path("out.txt")), whole);
+}
+
+TEST_F(TextFileTest, OutputIsCutOnlyAtTheFirstWriteOut) {
+  // Nothing written: empty after the close.
+  WriteFile(Path("old.txt"), "old contents\r\n");
+  OpenTextFile("old.txt", 2, FileMode::kOutput);
+  EXPECT_EQ(ReadFile(Path("old.txt")), "old contents\r\n");
+  CloseAllFiles();
+  EXPECT_EQ(ReadFile(Path("old.txt")), "");
+
+  // A line still in the buffer: the old bytes stay until it goes out.
+  WriteFile(Path("old.txt"), "old contents\r\n");
+  OpenTextFile("old.txt", 2, FileMode::kOutput);
+  WriteLine(2, "new");
+  EXPECT_EQ(ReadFile(Path("old.txt")), "old contents\r\n");
+  CloseAllFiles();
+  EXPECT_EQ(ReadFile(Path("old.txt")), "new\r\n");
+
+  // A long old file, a shorter new one written out in several pieces:
+  // nothing of the old one is left behind the new lines.
+  WriteFile(Path("old.txt"), std::string(3 * 1000 * 1000, 'O'));
+  OpenTextFile("old.txt", 2, FileMode::kOutput);
+  std::string expected;
+  for (int i = 0; i < 10000; ++i) {
+    WriteLine(2, std::string(98, 'n'));
+    expected += std::string(98, 'n') + "\r\n";
+  }
+  CloseAllFiles();
+  EXPECT_EQ(ReadFile(Path("old.txt")), expected);
+
+  // A missing file is created.
+  OpenTextFile("new.txt", 2, FileMode::kOutput);
+  struct stat st;
+  EXPECT_EQ(stat(Path("new.txt").c_str(), &st), 0);
+  CloseAllFiles();
+}
+
+TEST_F(TextFileTest, PipeAndDeviceOutputWrittenAsTheyAre) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  OpenTextFile("/proc/self/fd/" + std::to_string(fds[1]), 2, FileMode::kOutput);
+  close(fds[1]);
+  WriteLine(2, "through");
+  WriteLine(2, "the pipe");
+  CloseAllFiles();
+  char buf[64];
+  ssize_t n = read(fds[0], buf, sizeof buf);
+  close(fds[0]);
+  EXPECT_EQ(std::string(buf, n > 0 ? static_cast<size_t>(n) : 0),
+            "through\r\nthe pipe\r\n");
+
+  OpenTextFile("/dev/null", 2, FileMode::kOutput);
+  WriteLine(2, "gone");
+  EXPECT_EQ(ErrorOf(CloseAllFiles), 0);
+}
+
+TEST_F(TextFileTest, ChannelRules) {
+  WriteFile(Path("in.txt"), "x\r\n");
+  OpenTextFile("in.txt", 1, FileMode::kInput);
+  OpenTextFile("out.txt", 2, FileMode::kOutput);
+  const struct {
+    const char* name;
+    std::function<void()> call;
+    int error;
+  } cases[] = {
+      {"channel 0", [] { OpenTextFile("a.txt", 0, FileMode::kOutput); }, kErrBadFileNameOrNumber},
+      {"channel 256", [] { OpenTextFile("a.txt", 256, FileMode::kOutput); }, kErrBadFileNameOrNumber},
+      {"channel in use", [] { OpenTextFile("a.txt", 1, FileMode::kOutput); }, kErrFileAlreadyOpen},
+      {"in use before a bad name", [] { OpenTextFile("", 2, FileMode::kOutput); }, kErrFileAlreadyOpen},
+      {"empty name", [] { OpenTextFile("", 3, FileMode::kOutput); }, kErrBadFileNameOrNumber},
+      {"blank name", [] { OpenTextFile("   ", 3, FileMode::kOutput); }, kErrBadFileNameOrNumber},
+      {"asterisk", [] { OpenTextFile("*.txt", 3, FileMode::kOutput); }, kErrBadFileName},
+      {"question mark", [] { OpenTextFile("a?.txt", 3, FileMode::kInput); }, kErrBadFileName},
+      {"control byte", [] { OpenTextFile("a\tb", 3, FileMode::kOutput); }, kErrBadFileName},
+      {"NUL byte", [] { OpenTextFile(std::string_view("in.txt\0x", 8), 3, FileMode::kInput); }, kErrBadFileName},
+      {"read unopened", [] { ReadLine(3); }, kErrBadFileNameOrNumber},
+      {"read channel 0", [] { ReadLine(0); }, kErrBadFileNameOrNumber},
+      {"end of unopened", [] { AtEndOfFile(300); }, kErrBadFileNameOrNumber},
+      {"write unopened", [] { WriteLine(3, "x"); }, kErrBadFileNameOrNumber},
+      {"read from output", [] { ReadLine(2); }, kErrInputPastEnd},
+      {"end of output", [] { AtEndOfFile(2); }, kErrBadFileMode},
+      {"write to input", [] { WriteLine(1, "x"); }, kErrBadFileMode},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ErrorOf(c.call), c.error) << c.name;
+  EXPECT_EQ(ReadLine(1), "x");
+  // Channel 255 is the last that exists.
+  OpenTextFile("in.txt", 255, FileMode::kInput);
+  EXPECT_EQ(ReadLine(255), "x");
+}
+
+TEST_F(TextFileTest, NamesAsTheSystemHasThem) {
+  WriteFile(Path("in.txt"), "plain\r\n");
+  WriteFile(Path("\xC3\xB6.txt"), "umlaut\r\n");  // ö in UTF-8
+  // Trailing blanks go, the case stays, code page 850 meets UTF-8.
+  EXPECT_EQ(ReadAll("in.txt   "), std::vector<std::string>{"plain"});
+  EXPECT_EQ(ReadAll("\x94.txt"), std::vector<std::string>{"umlaut"});
+  EXPECT_EQ(ErrorOf([] { OpenTextFile("IN.TXT", 1, FileMode::kInput); }),
+            kErrFileNotFound);
+  // A name with a colon that names no device is a plain file.
+  WriteFile(Path("NOTE:1"), "colon\r\n");
+  EXPECT_EQ(ReadAll("NOTE:1"), std::vector<std::string>{"colon"});
+}
+
+TEST_F(TextFileTest, TheSystemsRefusals) {
+  ASSERT_EQ(mkdir(Path("sub").c_str(), 0755), 0);
+  WriteFile(Path("file.txt"), "x");
+  WriteFile(Path("locked.txt"), "x");
+  ASSERT_EQ(chmod(Path("locked.txt").c_str(), 0), 0);
+  ASSERT_EQ(mkdir(Path("shut").c_str(), 0555), 0);
+  const std::string long_name(300, 'n');
+  const bool root = geteuid() == 0;
+  const struct {
+    const char* name;
+    std::string file;
+    FileMode mode;
+    int error;
+    bool needs_permissions;
+  } cases[] = {
+      {"missing file", "missing.txt", FileMode::kInput, kErrFileNotFound, false},
+      {"missing file in a directory", "sub/missing.txt", FileMode::kInput, kErrFileNotFound, false},
+      {"missing directory", "nodir/x.txt", FileMode::kInput, kErrPathNotFound, false},
+      {"missing directory for output", "nodir/x.txt", FileMode::kOutput, kErrPathNotFound, false},
+      {"a file as directory", "file.txt/x", FileMode::kInput, kErrPathNotFound, false},
+      {"a file as directory for output", "file.txt/x", FileMode::kOutput, kErrPathNotFound, false},
+      {"directory", "sub", FileMode::kInput, kErrPathFileAccess, false},
+      {"directory for output", "sub", FileMode::kOutput, kErrPathFileAccess, false},
+      {"name too long", long_name, FileMode::kInput, kErrBadFileName, false},
+      {"name too long for output", long_name, FileMode::kOutput, kErrBadFileName, false},
+      {"unreadable", "locked.txt", FileMode::kInput, kErrPathFileAccess, true},
+      {"unwritable", "locked.txt", FileMode::kOutput, kErrPathFileAccess, true},
+      {"directory without write permission", "shut/new.txt", FileMode::kOutput, kErrPathFileAccess, true},
+      {"pipe device", "PIPE:", FileMode::kOutput, kErrDeviceUnavailable, false},
+      {"pipe device in lower case", "pipe:", FileMode::kInput, kErrDeviceUnavailable, false},
+  };
+  for (const auto& c : cases) {
+    if (c.needs_permissions && root) continue;
+    EXPECT_EQ(ErrorOf([&] { OpenTextFile(c.file, 3, FileMode(c.mode)); }), c.error)
+        << c.name;
+    // A refused open leaves its channel free.
+    EXPECT_EQ(ErrorOf([] { AtEndOfFile(3); }), kErrBadFileNameOrNumber) << c.name;
+  }
+  struct stat st;
+  EXPECT_NE(stat(Path("nodir").c_str(), &st), 0) << "nothing is created";
+}
+
+TEST_F(TextFileTest, MissingDevicesAreUnavailable) {
+  // Printers and serial ports that this machine lacks.
+  const struct {
+    const char* name;
+    const char* path;
+  } devices[] = {{"LPT1:", "/dev/lp0"}, {"lpt3:", "/dev/lp2"}, {"COM2:", "/dev/ttyS1"}};
+  for (const auto& d : devices) {
+    if (access(d.path, F_OK) == 0) continue;
+    EXPECT_EQ(ErrorOf([&] { OpenTextFile(d.name, 3, FileMode::kOutput); }),
+              kErrDeviceUnavailable)
+        << d.name;
+  }
+}
+
+TEST_F(TextFileTest, FifoWithoutReaderIsRefusedNotWaitedFor) {
+  ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0644), 0);
+  EXPECT_EQ(ErrorOf([] { OpenTextFile("fifo", 2, FileMode::kOutput); }),
+            kErrDeviceUnavailable);
+}
+
+TEST_F(TextFileTest, TheInputCannotBeReopenedForOutput) {
+  const std::string contents = "first\r\nsecond\r\n";
+  ASSERT_EQ(mkdir(Path("a").c_str(), 0755), 0);
+  const struct {
+    const char* name;
+    std::string spelling;
+    std::function<void()> make;
+  } cases[] = {
+      {"same name", "in.txt", [] {}},
+      {"dot slash", "./in.txt", [] {}},
+      {"through a directory and back", "a/../in.txt", [] {}},
+      {"absolute", dir_ + "//in.txt", [] {}},
+      {"symbolic link", "link.txt", [this] { ASSERT_EQ(symlink("in.txt", Path("link.txt").c_str()), 0); }},
+      {"hard link", "hard.txt", [this] { ASSERT_EQ(link(Path("in.txt").c_str(), Path("hard.txt").c_str()), 0); }},
+  };
+  for (const auto& c : cases) {
+    unlink(Path("link.txt").c_str());
+    unlink(Path("hard.txt").c_str());
+    WriteFile(Path("in.txt"), contents);
+    c.make();
+    for (bool input_first : {true, false}) {
+      if (input_first) {
+        OpenTextFile("in.txt", 1, FileMode::kInput);
+        EXPECT_EQ(ErrorOf([&] { OpenTextFile(c.spelling, 2, FileMode::kOutput); }),
+                  kErrFileAlreadyOpen)
+            << c.name;
+        EXPECT_EQ(ReadLine(1), "first") << c.name;
+      } else {
+        OpenTextFile(c.spelling, 2, FileMode::kOutput);
+        EXPECT_EQ(ErrorOf([] { OpenTextFile("in.txt", 1, FileMode::kInput); }),
+                  kErrFileAlreadyOpen)
+            << c.name;
+        // Closing the output channel makes its cut; reopen the original.
+        CloseAllFiles();
+        WriteFile(Path("in.txt"), contents);
+        continue;
+      }
+      // The refused channel stays free and the input keeps every byte.
+      OpenTextFile("other.txt", 2, FileMode::kOutput);
+      CloseAllFiles();
+      EXPECT_EQ(ReadFile(Path("in.txt")), contents) << c.name;
+    }
+  }
+  // Two channels may read one file.
+  OpenTextFile("in.txt", 1, FileMode::kInput);
+  OpenTextFile("./in.txt", 2, FileMode::kInput);
+  EXPECT_EQ(ReadLine(2), "first");
+}
+
+TEST_F(TextFileTest, DiskFullOnAFullDevice) {
+  OpenTextFile("/dev/full", 2, FileMode::kOutput);
+  EXPECT_EQ(ErrorOf([] { WriteLine(2, "never"); }), kErrDiskFull);
+  // The channel was closed by the failure.
+  EXPECT_EQ(ErrorOf([] { WriteLine(2, "x"); }), kErrBadFileNameOrNumber);
+  EXPECT_EQ(ErrorOf(CloseAllFiles), 0);
+}
+
+// A file system that fills up: the file size limit makes the system write
+// part of a buffer and then refuse the rest, as a full disk does.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    old_handler_ = signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &old_);
+    rlimit limit = old_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    signal(SIGXFSZ, old_handler_);
+  }
+
+ private:
+  rlimit old_;
+  sighandler_t old_handler_;
+};
+
+std::string NumberedLine(int i) {
+  std::string line = "record " + std::to_string(i);
+  line.resize(100, '.');
+  return line;
+}
+
+TEST_F(TextFileTest, FillingDiskLeavesOnlyWholeLines) {
+  const size_t limit = 1000 * 1000 + 37;
+  int written = 0;
+  int error = 0;
+  {
+    FileSizeLimit fsize(limit);
+    OpenTextFile("out.txt", 2, FileMode::kOutput);
+    error = ErrorOf([&] {
+      for (;; ++written) WriteLine(2, NumberedLine(written));
+    });
+  }
+  EXPECT_EQ(error, kErrDiskFull);
+  EXPECT_EQ(ErrorOf([] { WriteLine(2, "x"); }), kErrBadFileNameOrNumber);
+  std::string expected;
+  for (size_t i = 0; i < limit / 102; ++i) expected += NumberedLine(static_cast<int>(i)) + "\r\n";
+  EXPECT_EQ(ReadFile(Path("out.txt")), expected);
+  EXPECT_GE(written, static_cast<int>(limit / 102));
+}
+
+TEST_F(TextFileTest, FailingFinalFlushClosesEveryChannel) {
+  int error = 0;
+  {
+    FileSizeLimit fsize(250);
+    WriteFile(Path("in.txt"), "x\r\n");
+    OpenTextFile("in.txt", 1, FileMode::kInput);
+    OpenTextFile("out.txt", 2, FileMode::kOutput);
+    OpenTextFile("small.txt", 3, FileMode::kOutput);
+    for (int i = 0; i < 5; ++i) WriteLine(2, NumberedLine(i));
+    WriteLine(3, "fits");
+    error = ErrorOf(CloseAllFiles);
+  }
+  EXPECT_EQ(error, kErrDiskFull);
+  EXPECT_EQ(ReadFile(Path("out.txt")), NumberedLine(0) + "\r\n" + NumberedLine(1) + "\r\n");
+  EXPECT_EQ(ReadFile(Path("small.txt")), "fits\r\n");
+  for (int channel : {1, 2, 3}) {
+    EXPECT_EQ(ErrorOf([&] { AtEndOfFile(channel); }), kErrBadFileNameOrNumber);
+  }
+}
+
+TEST_F(TextFileTest, BrokenPipeIsADeviceError) {
+  sighandler_t old = signal(SIGPIPE, SIG_IGN);
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  OpenTextFile("/proc/self/fd/" + std::to_string(fds[1]), 2, FileMode::kOutput);
+  close(fds[1]);
+  close(fds[0]);
+  WriteLine(2, "nobody reads");
+  EXPECT_EQ(ErrorOf(CloseAllFiles), kErrDeviceIo);
+  signal(SIGPIPE, old);
+}
+
+}  // namespace
