@@ -24,7 +24,12 @@ class AnswerEditor {
   AnswerEditor() = default;
 
   // One key: a one-byte text for an ordinary key, byte 0 and the scan code
-  // for an extended key, two bytes 0 for Ctrl+Break.
+  // for an extended key, two bytes 0 for Ctrl+Break. kBeep always leaves the
+  // buffer, cursor and mode as they were: a Tab near the 255-byte limit
+  // enters the blanks that still fit and beeps only when none does. The
+  // word moves leave the cursor in place when there is no word on that
+  // side. Bytes 30 and 31 (the control-key twins of Up and Down) and a lone
+  // byte 0 beep.
   Effect Key(std::string_view key);
 
   const std::string& answer() const { return answer_; }

@@ -128,9 +128,11 @@ TEST(AnswerEditorTest, WordMoves) {
     EXPECT_EQ(e.answer(), text) << c.name;
   }
 
+  // Without a word on that side, the cursor stays where it is.
   AnswerEditor blanks;
   Feed(blanks, {"  ..  ", kHome, kRight});
   EXPECT_EQ(blanks.Key(kCtrlRight), Effect::kNone);
+  EXPECT_EQ(blanks.Key(kCtrlLeft), Effect::kNone);
   EXPECT_EQ(blanks.cursor(), 1u);
 }
 

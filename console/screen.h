@@ -21,6 +21,8 @@ class Screen {
 
   // Writes one byte by the screen's byte rules: glyphs, 7 (beep), 9, 10, 11,
   // 12, 13 and 28 to 31, with the pending wrap and the line-end scrolling.
+  // The cursor bytes 28 to 31 treat the pending-wrap column as column 80;
+  // on row 25 they do not leave the row sideways, and up goes to row 24.
   void WriteByte(unsigned char b);
   // A line end: column 1, next row, scrolling rows 1 to 24 on row 24; from
   // row 25 to row 24 with a scroll.
@@ -43,7 +45,8 @@ class Screen {
   // Writes one byte of the run-time error report as the system's own output
   // does, outside the screen rules: 13 to column 1, 10 to the next row, the
   // whole display (row 25 included) scrolling at the bottom, glyphs wrapping
-  // after column 80.
+  // after column 80. 10 keeps the column; 7 beeps; every other byte is a
+  // glyph.
   void WriteReportByte(unsigned char b);
 
   // Ctrl+T: shows or hides the function-key line on row 25.
@@ -67,8 +70,8 @@ class Screen {
   // True once anything has been put on row 25; until then the terminal's
   // own row 25 is left as it was.
   bool row25_touched() const { return row25_touched_; }
-  // Grows with every change of cells, cursor or shape, so that a renderer
-  // can skip a frame in which nothing changed.
+  // Grows with every change of cells, cursor or shape, and with every beep,
+  // so that a renderer can skip a frame in which nothing happened.
   uint64_t version() const { return version_; }
 
  private:

@@ -257,6 +257,7 @@ INSTANTIATE_TEST_SUITE_P(
         ByteCase{"UpFromRow25IntoTheArea", 25, 9, "\x1e", 24, 9},
         ByteCase{"DownOnRow25Stays", 25, 9, "\x1f", 25, 9},
         ByteCase{"RightAtRow25EndStays", 25, 80, "\x1c", 25, 80},
+        ByteCase{"LeftAtRow25StartStays", 25, 1, "\x1d", 25, 1},
         ByteCase{"LineEndsOnRows1To23", 5, 9, "\r\n", 7, 1}),
     [](const testing::TestParamInfo<ByteCase>& p) {
       return std::string(p.param.name);
@@ -374,6 +375,18 @@ TEST(ScreenTest, FunctionKeyLineShowsKeyNumbersAndHidesToBlank) {
   EXPECT_FALSE(s.function_keys_shown());
   EXPECT_EQ(s.RowText(25), Blank());
   EXPECT_TRUE(s.MoveCursor(25, 1));
+
+  // Text printed over the shown line from a cursor already on row 25 is
+  // replaced by the labels on the next clear.
+  s.ToggleFunctionKeys();
+  s.PrintText("over");
+  ASSERT_EQ(s.Cell(25, 1), 'o');
+  s.Clear();
+  EXPECT_EQ(s.RowText(25), labels);
+  s.ToggleFunctionKeys();
+  EXPECT_FALSE(s.function_keys_shown());
+  EXPECT_EQ(s.RowText(25), Blank());
+  EXPECT_TRUE(s.MoveCursor(25, 1));
 }
 
 TEST(ScreenTest, Row25TouchedOnlyByWhatReachesRow25) {
@@ -386,6 +399,11 @@ TEST(ScreenTest, Row25TouchedOnlyByWhatReachesRow25) {
   EXPECT_FALSE(s.row25_touched());
   s.PrintText("x");
   EXPECT_TRUE(s.row25_touched());
+
+  Screen single;
+  ASSERT_TRUE(single.MoveCursor(25, 1));
+  single.WriteByte('x');
+  EXPECT_TRUE(single.row25_touched());
 
   Screen toggled;
   toggled.ToggleFunctionKeys();
@@ -448,6 +466,15 @@ TEST(ScreenTest, ReportBytesScrollTheWholeDisplayAtTheBottom) {
   EXPECT_EQ(s.RowText(25), Row("Report"));
   EXPECT_EQ(s.row(), 25);
   EXPECT_EQ(s.column(), 7);
+
+  // A glyph after column 80 of row 25 scrolls the display as well.
+  ASSERT_TRUE(s.MoveCursor(25, 80));
+  s.WriteReportByte('y');
+  s.WriteReportByte('z');
+  EXPECT_EQ(s.RowText(24), Row("Report").substr(0, 79) + "y");
+  EXPECT_EQ(s.RowText(25), Row("z"));
+  EXPECT_EQ(s.row(), 25);
+  EXPECT_EQ(s.column(), 2);
 }
 
 TEST(ScreenTest, ReportBytesKeepTheColumnOnLineFeedAndWrapAfter80) {
