@@ -383,8 +383,8 @@ TerminalSession::TerminalSession(const SessionOptions& options) : impl_(new Impl
   Impl& m = *impl_;
   m.cwd = options.cwd.empty() ? TempDir() : options.cwd;
   m.description = options.binary;
-  m.rows = options.rows;
-  m.columns = options.columns;
+  m.rows = options.rows > 0 ? options.rows : 25;
+  m.columns = options.columns > 0 ? options.columns : 80;
 
   // Everything the child needs is built before the fork.
   std::vector<std::string> argv_s = {options.binary};
@@ -451,7 +451,7 @@ TerminalSession::TerminalSession(const SessionOptions& options) : impl_(new Impl
   SetNonBlocking(m.master);
   m.pidfd = PidFd(pid);
 
-  m.vt = vterm_new(options.rows, options.columns);
+  m.vt = vterm_new(m.rows, m.columns);
   vterm_set_utf8(m.vt, 1);
   vterm_output_set_callback(m.vt, &Impl::OnOutput, &m);
   m.screen = vterm_obtain_screen(m.vt);
@@ -467,6 +467,8 @@ TerminalSession::TerminalSession(const SessionOptions& options) : impl_(new Impl
   };
   vterm_screen_set_callbacks(m.screen, &callbacks, &m);
   vterm_screen_reset(m.screen, 1);
+  vterm_input_write(m.vt, options.initial_screen.data(), options.initial_screen.size());
+  vterm_screen_flush_damage(m.screen);
 }
 
 TerminalSession::~TerminalSession() {
@@ -507,9 +509,9 @@ bool TerminalSession::WaitUntil(const std::function<bool()>& condition,
 }
 
 namespace {
-void Report(const TerminalSession& s, const std::string& what) {
-  std::cerr << "timed out waiting for " << what << "; cursor at " << s.CursorRow() << ","
-            << s.CursorColumn() << ", screen:\n"
+void Report(const TerminalSession& s, bool ended, const std::string& what) {
+  std::cerr << (ended ? "the program ended without showing " : "timed out waiting for ") << what
+            << "; cursor at " << s.CursorRow() << "," << s.CursorColumn() << ", screen:\n"
             << s.Screen();
 }
 }  // namespace
@@ -533,14 +535,14 @@ bool TerminalSession::WaitForText(std::string_view text, int row, int column,
   what << "\"" << text << "\"";
   if (row > 0) what << " on row " << row;
   if (row > 0 && column > 0) what << " at column " << column;
-  Report(*this, what.str());
+  Report(*this, impl_->reaped, what.str());
   return false;
 }
 
 bool TerminalSession::WaitForCursor(int row, int column, std::chrono::milliseconds timeout) {
   if (WaitUntil([&] { return CursorRow() == row && CursorColumn() == column; }, timeout))
     return true;
-  Report(*this, "the cursor at " + std::to_string(row) + "," + std::to_string(column));
+  Report(*this, impl_->reaped, "the cursor at " + std::to_string(row) + "," + std::to_string(column));
   return false;
 }
 
@@ -586,9 +588,9 @@ void TerminalSession::Resize(int rows, int columns) {
   ws.ws_col = static_cast<unsigned short>(columns);
   // The kernel sends SIGWINCH to the program when the size changes.
   if (ioctl(m.master, TIOCSWINSZ, &ws) != 0) Fail("TIOCSWINSZ");
-  vterm_set_size(m.vt, rows, columns);
-  m.rows = rows;
-  m.columns = columns;
+  m.rows = rows > 0 ? rows : 25;
+  m.columns = columns > 0 ? columns : 80;
+  vterm_set_size(m.vt, m.rows, m.columns);
 }
 
 int TerminalSession::WaitExit(std::chrono::milliseconds timeout) {

@@ -71,9 +71,13 @@ struct SessionOptions {
   // Arguments after the program name (for the harness's own tests, which
   // run /bin/sh; QUELVAR takes none).
   std::vector<std::string> args{};
+  // Bytes the emulator shows before the program starts, as an earlier
+  // program would have left the screen (not part of Output()).
+  std::string initial_screen{};
 };
 
-// One run of the program under a pseudo-terminal of rows x columns.
+// One run of the program under a pseudo-terminal of rows x columns. A size
+// of 0 by 0 is what the terminal reports then; the emulator shows 25 x 80.
 class TerminalSession {
  public:
   explicit TerminalSession(const SessionOptions& options);

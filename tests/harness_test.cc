@@ -106,6 +106,17 @@ TEST(TerminalSession, StdinFromFileAndEnvironment) {
   EXPECT_EQ(s.WaitExit(), 0);
 }
 
+TEST(TerminalSession, UnreportedSizeAndAnEarlierScreen) {
+  SessionOptions o = Shell("stty size; read x");
+  o.rows = 0;
+  o.columns = 0;
+  o.initial_screen = "\033[25;1Hleft by an earlier program\033[H";
+  TerminalSession s(o);
+  EXPECT_TRUE(s.WaitForText("0 0", 1, 1));
+  EXPECT_EQ(s.Row(25), "left by an earlier program" + std::string(54, ' '));
+  EXPECT_EQ(s.Output().find("earlier"), std::string::npos);
+}
+
 TEST(TerminalSession, WaitsGiveUpAtTheDeadline) {
   TerminalSession s(Shell("echo ready; read x"));
   ASSERT_TRUE(s.WaitForText("ready"));
