@@ -145,7 +145,8 @@ double ParseDecimal(std::string_view s) {
     value = 0;
   }
   if (std::isinf(value)) RaiseRunError(kErrOverflow);
-  if (negative) value = -value;
+  // '-0' is plain 0.
+  if (negative && value != 0) value = -value;
   CheckSuffix(in.Peek(), value, point || exponent);
   return value;
 }

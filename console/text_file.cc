@@ -8,8 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#if defined(__SSE2__) || defined(__AVX2__)
-#include <immintrin.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
 #endif
 
 #include <array>
@@ -335,20 +335,8 @@ bool HasByte(Channel& ch) {
 }
 
 // The first byte in [p, end) that the line rules look at: CR, LF, NUL or
-// Ctrl+Z; end when there is none. Lines are scanned a vector at a time.
+// Ctrl+Z; end when there is none. Lines are scanned 16 bytes at a time.
 const char* FindSpecial(const char* p, const char* end) {
-#if defined(__AVX2__)
-  const __m256i cr = _mm256_set1_epi8('\r'), lf = _mm256_set1_epi8('\n');
-  const __m256i nul = _mm256_setzero_si256(), sub = _mm256_set1_epi8(kCtrlZ);
-  for (; end - p >= 32; p += 32) {
-    __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    __m256i hit = _mm256_or_si256(
-        _mm256_or_si256(_mm256_cmpeq_epi8(x, cr), _mm256_cmpeq_epi8(x, lf)),
-        _mm256_or_si256(_mm256_cmpeq_epi8(x, nul), _mm256_cmpeq_epi8(x, sub)));
-    unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(hit));
-    if (mask != 0) return p + __builtin_ctz(mask);
-  }
-#endif
 #if defined(__SSE2__)
   const __m128i cr16 = _mm_set1_epi8('\r'), lf16 = _mm_set1_epi8('\n');
   const __m128i nul16 = _mm_setzero_si128(), sub16 = _mm_set1_epi8(kCtrlZ);

@@ -10,9 +10,12 @@ enum class FileMode { kInput, kOutput };
 
 // Opens `name` (code page 850, trailing blanks removed) on `channel`.
 // Errors 52 (channel out of range, empty name), 55 (channel in use, or the
-// same file already open on another channel with either for output), 64,
-// 53, 76, 75, 70, 67, 68, 57 as the system's refusal decides. Output to a
-// regular file is cut to length 0 at the first write-out or at the close.
+// same file, by device and inode, already open on another channel with
+// either for output; nothing is created or cut then), 64, 53, 76, 75, 70,
+// 67, 68, 57 as the system's refusal decides. Output to a regular file is
+// cut to length 0 at the first write-out or at the close; other files are
+// written as they are, a character device (terminal, printer) line by line.
+// A FIFO that nobody reads is refused with 68 rather than waited for.
 void OpenTextFile(std::string_view name, int channel, FileMode mode);
 
 // The next line without its line end. Error 52 (not open), 62 (at the end,
@@ -27,9 +30,11 @@ void ReadLine(int channel, std::string& line);
 bool AtEndOfFile(int channel);
 
 // Appends the text and CR LF; a line is never broken. Error 52, 54, 61 (disk
-// full: the channel is closed, the lines before stay), 57, 70, 75.
+// full: the channel is closed, the lines before stay), 57, 70, 75. After a
+// failed write a regular file ends after its last whole line.
 void WriteLine(int channel, std::string_view text);
 
-// Flushes and closes every open channel. Write failures of the flush raise
-// their error after the channel is closed.
+// Flushes and closes every open channel. A channel whose flush fails is
+// closed as WriteLine's failure closes it, the others are still flushed and
+// closed, and then the first failure's error is raised.
 void CloseAllFiles();

@@ -109,6 +109,7 @@ TEST_F(TextFileTest, LineRules) {
       {"empty lines", "\r\n\r\n", {"", ""}},
       {"CR CR LF", "A\r\r\nB", {"A", "", "B"}},
       {"LF CR LF CR", "\n\r\n\r", {"\n\r\n\r"}},
+      {"NUL between LF and CR: the CR ends the line", "A\n\0\rB"s, {"A\n", "B"}},
       {"last line without end", "A\r\nlast", {"A", "last"}},
       {"LF then Ctrl+Z", "A\n\x1A", {"A\n"}},
       {"high bytes stay", "\x94\xFF\x80\r\n", {"\x94\xFF\x80"}},
@@ -431,13 +432,21 @@ TEST_F(TextFileTest, TheSystemsRefusals) {
 }
 
 TEST_F(TextFileTest, MissingDevicesAreUnavailable) {
-  // Printers and serial ports that this machine lacks.
+  // Only the devices this machine lacks, or cannot open (no controlling
+  // terminal), can show it.
   const struct {
     const char* name;
     const char* path;
-  } devices[] = {{"LPT1:", "/dev/lp0"}, {"lpt3:", "/dev/lp2"}, {"COM2:", "/dev/ttyS1"}};
+  } devices[] = {{"LPT1:", "/dev/lp0"},   {"lpt3:", "/dev/lp2"},
+                 {"COM2:", "/dev/ttyS1"}, {"CONS:", "/dev/tty"},
+                 {"Kybd:", "/dev/tty"},   {"SCRN:xyz", "/dev/tty"}};
   for (const auto& d : devices) {
-    if (access(d.path, F_OK) == 0) continue;
+    int fd = open(d.path, O_WRONLY | O_NOCTTY | O_NONBLOCK);
+    if (fd >= 0) {
+      close(fd);
+      continue;
+    }
+    if (errno != ENOENT && errno != ENXIO && errno != ENODEV) continue;
     EXPECT_EQ(ErrorOf([&] { OpenTextFile(d.name, 3, FileMode::kOutput); }),
               kErrDeviceUnavailable)
         << d.name;
