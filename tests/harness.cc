@@ -13,6 +13,8 @@
 #include <unistd.h>
 #include <vterm.h>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -174,6 +176,27 @@ size_t ReadFully(int fd, void* data, size_t size) {
 void SetNonBlocking(int fd) {
   int flags = fcntl(fd, F_GETFL);
   if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0) Fail("fcntl");
+}
+
+// In a sanitizer build, a report the program printed (UndefinedBehaviorSanitizer
+// writes to standard error whatever log_path says, so under a terminal it
+// lands on the screen); the empty text when there is none.
+std::string SanitizerReport(std::string_view output) {
+#ifdef __SANITIZE_ADDRESS__  // the sanitizer build has both sanitizers
+  for (std::string_view mark : {std::string_view(": runtime error: "),
+                                std::string_view("ERROR: AddressSanitizer"),
+                                std::string_view("ERROR: LeakSanitizer")}) {
+    size_t at = output.find(mark);
+    if (at != std::string_view::npos) {
+      size_t from = output.rfind('\n', at);
+      from = from == std::string_view::npos ? 0 : from + 1;
+      return std::string(output.substr(from, 2000));
+    }
+  }
+#else
+  (void)output;
+#endif
+  return "";
 }
 
 // The temporary area of this test process, removed at exit unless
@@ -473,6 +496,9 @@ TerminalSession::TerminalSession(const SessionOptions& options) : impl_(new Impl
 
 TerminalSession::~TerminalSession() {
   Impl& m = *impl_;
+  m.Drain();
+  std::string report = SanitizerReport(m.output);
+  if (!report.empty()) ADD_FAILURE() << m.description << " reported:\n" << report;
   m.TryReap();
   if (!m.reaped) {
     kill(-m.pid, SIGKILL);  // the program leads its own session and group
@@ -754,6 +780,8 @@ RedirectedResult RunRedirected(const RedirectOptions& options) {
   for (int fd : {to_in, from_out, from_err, pidfd})
     if (fd >= 0) close(fd);
   result.status = timed_out ? -1 : StatusOf(wait_status);
+  std::string report = SanitizerReport(result.err);
+  if (!report.empty()) ADD_FAILURE() << options.binary << " reported:\n" << report;
   return result;
 }
 

@@ -2,6 +2,7 @@
 // that a fault in the harness is not mistaken for one in the program.
 #include "tests/harness.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -173,6 +174,21 @@ TEST(RunRedirected, TimeoutKillsTheProgram) {
       {.binary = "/bin/sh", .timeout = 100ms, .args = {"-c", "echo started; exec sleep 30"}});
   EXPECT_EQ(r.status, -1);
   EXPECT_EQ(r.out, "started\n");
+}
+
+TEST(SanitizerBuild, ReportOfTheProgramFailsTheTest) {
+#ifndef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "only a sanitizer build looks for reports";
+#endif
+  const char* report = "echo 'x.cc:1:2: runtime error: signed integer overflow' >&2";
+  EXPECT_NONFATAL_FAILURE(
+      {
+        TerminalSession s(Shell(report));
+        s.WaitExit();
+      },
+      "runtime error");
+  EXPECT_NONFATAL_FAILURE(RunRedirected({.binary = "/bin/sh", .args = {"-c", report}}),
+                          "runtime error");
 }
 
 TEST(Files, InstallWithListPutsTheListBesideACopy) {
