@@ -1,0 +1,107 @@
+// The terminal behind the program's screen and keyboard: raw mode and its
+// restoration, the signals a terminal program must handle, the terminal's
+// size and character set, and the rendering of the screen model into the
+// escape sequences that show it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "console/screen.h"
+
+// Signals. The handlers only note which signal arrived; the console acts on
+// it in its loops. SIGPIPE is ignored, so that a failing write reports an
+// error instead of ending the program.
+// `display_fd` is the terminal that gets the cursor reset when a crash ends
+// the program (-1: none).
+void InstallSignalHandlers(int display_fd);
+void RestoreSignalHandlers();
+// True once a handled signal arrived that TakeSignals has not yet taken: one
+// read of a volatile flag, cheap enough for every poll.
+bool SignalArrived();
+// The signals that arrived since the last call, as bits (1 << number).
+uint32_t TakeSignals();
+// Stops the process as SIGTSTP does by default; returns once continued.
+void StopProcess();
+
+// Milliseconds of a monotonic clock: Coarse costs a few nanoseconds and
+// moves in steps of a few milliseconds, enough for the record loop's checks.
+int64_t NowMs();
+int64_t CoarseNowMs();
+
+struct TerminalSize {
+  int rows;
+  int columns;
+};
+// The size of the terminal on `fd`; a size it does not report (0) counts as
+// 25 rows of 80 columns.
+TerminalSize QueryTerminalSize(int fd);
+
+// True when glyphs outside ASCII may be sent as UTF-8: the locale of
+// LC_ALL, LC_CTYPE or LANG (the first that is set) names UTF-8, or names no
+// character set beyond ASCII ("C", "POSIX", unset). A locale that names
+// another character set gets "?" for them.
+bool LocaleTakesUtf8(std::string_view locale);
+bool TerminalTakesUtf8();
+
+// Raw mode on the keyboard's terminal: no echo, no line editing, no signals
+// from keys, no flow control, no CR to LF translation; reads return at once.
+// The settings found first are restored by RestoreTerminalMode, and also on
+// a crash or an exit that bypasses the console.
+bool EnterRawMode(int fd);
+void RestoreTerminalMode();
+
+// Waits until `fd` can be read, a handled signal arrives or `timeout_ms`
+// passes (-1: no limit). Returns true when it can be read. No signal is
+// missed between the caller's last look and the wait.
+bool WaitReadable(int fd, int timeout_ms);
+// Reads what is there, up to `size` bytes, without waiting; 0 when nothing.
+size_t ReadAvailable(int fd, char* buffer, size_t size);
+// Writes all of `bytes`, retrying after interruptions; a terminal that went
+// away is ignored.
+void WriteAll(int fd, std::string_view bytes);
+
+// The sequence that resets the cursor shape to the terminal's default and
+// shows the cursor: the last thing sent on every way out.
+inline constexpr std::string_view kCursorReset = "\x1b[0 q\x1b[?25h";
+
+// Turns the screen model into the bytes that bring the terminal up to date:
+// only the cells that changed since the last frame, the cursor's place,
+// shape and visibility, and the beeps. The model is drawn at the terminal's
+// top-left; on a terminal of fewer than 25 rows the view shows the top rows,
+// and the bottom ones while something to read stands on row 25 (the
+// function-key line, or the cursor there). Row 25 is left as the terminal
+// had it until the program writes there.
+class Renderer {
+ public:
+  explicit Renderer(bool utf8 = true);
+
+  void SetSize(TerminalSize size);
+  // The terminal's contents are unknown (at start, after a resize or a
+  // stop): the next frame paints every row it shows.
+  void Invalidate();
+
+  // Appends the frame to `out`; nothing when the terminal already shows
+  // `screen` and there is no beep.
+  void Frame(const Screen& screen, int beeps, std::string& out);
+
+  // The first model row the terminal shows.
+  int first_row() const { return offset_ + 1; }
+
+ private:
+  void AppendGlyphs(const unsigned char* cells, int from, int to,
+                    std::string& out) const;
+
+  std::string glyphs_[256];
+  TerminalSize size_{25, 80};
+  unsigned char shown_[kScreenRows][kScreenColumns];
+  bool valid_[kScreenRows];
+  int offset_ = 0;
+  bool all_valid_ = false;
+  uint64_t version_ = 0;
+  int cursor_row_ = 0;  // terminal row, 0 when not yet sent
+  int cursor_column_ = 0;
+  int cursor_visible_ = -1;  // -1: not yet sent
+  int shape_ = -1;
+};
