@@ -321,10 +321,18 @@ struct TerminalSession::Impl {
     output.append(data, size);
     vterm_input_write(vt, data, size);
     vterm_screen_flush_damage(screen);
-    if (!replies.empty() && !eof) {
-      std::string r;
-      r.swap(replies);
-      WriteToProgram(r);
+  }
+
+  // Answers to the program's queries (cursor position, device attributes),
+  // as far as the terminal takes them now; the rest goes with the next call.
+  void SendReplies() {
+    while (!replies.empty() && !eof) {
+      ssize_t n = write(master, replies.data(), replies.size());
+      if (n > 0) {
+        replies.erase(0, static_cast<size_t>(n));
+      } else if (!(n < 0 && errno == EINTR)) {
+        return;
+      }
     }
   }
 
@@ -345,6 +353,7 @@ struct TerminalSession::Impl {
         eof = true;  // EIO: the program and its children closed the terminal
       }
     }
+    SendReplies();
     return any;
   }
 
@@ -370,6 +379,7 @@ struct TerminalSession::Impl {
   }
 
   void WriteToProgram(std::string_view bytes) {
+    auto deadline = Clock::now() + std::chrono::seconds(10);
     while (!bytes.empty()) {
       ssize_t n = write(master, bytes.data(), bytes.size());
       if (n > 0) {
@@ -384,6 +394,10 @@ struct TerminalSession::Impl {
         Drain();
         TryReap();
         if (eof || reaped) return;
+        if (MillisLeft(deadline) == 0) {
+          std::cerr << description << " takes no more keys; " << bytes.size() << " not sent\n";
+          return;
+        }
       } else {
         return;  // the terminal is gone
       }
@@ -492,6 +506,7 @@ TerminalSession::TerminalSession(const SessionOptions& options) : impl_(new Impl
   vterm_screen_reset(m.screen, 1);
   vterm_input_write(m.vt, options.initial_screen.data(), options.initial_screen.size());
   vterm_screen_flush_damage(m.screen);
+  m.replies.clear();  // no one asked: the program has not started yet
 }
 
 TerminalSession::~TerminalSession() {

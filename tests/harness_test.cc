@@ -46,6 +46,12 @@ TEST(TerminalSession, TypedKeysReachTheProgram) {
   EXPECT_EQ(s.WaitExit(), 0);
 }
 
+TEST(TerminalSession, AnswersTheProgramsQueries) {
+  TerminalSession s(Shell("stty raw -echo; printf '\\033[5;7H\\033[6n'; od -An -tx1 -N6"));
+  EXPECT_TRUE(s.WaitForText("1b 5b 35 3b 37 52"));  // ESC [ 5 ; 7 R
+  EXPECT_EQ(s.WaitExit(), 0);
+}
+
 TEST(TerminalSession, ResizeReachesProgramAndScreen) {
   TerminalSession s(Shell("trap 'stty size; exit 0' WINCH; echo ready; sleep 30 & wait"));
   ASSERT_TRUE(s.WaitForText("ready", 1));
