@@ -35,8 +35,13 @@ TEST_P(CountryTableE2E, MissingListIsNamedThenFileNotFound) {
   EXPECT_TRUE(s.WaitForText(list + " can not be located.", 12, 1)) << s.Screen();
   EXPECT_TRUE(s.WaitForText("File not found in module QUELVAR  at address ", 14, 1)) << s.Screen();
   ASSERT_TRUE(s.WaitForText("Press any key to return to system")) << s.Screen();
-  s.Type(" ");
-  EXPECT_EQ(s.WaitExit(), 255);
+  // The report empties the keyboard before it waits: press until it ends.
+  int status = -1;
+  for (int i = 0; i < 100 && status == -1; ++i) {
+    s.Type(" ");
+    status = s.WaitExit(100ms);
+  }
+  EXPECT_EQ(status, 255);
   EXPECT_EQ(s.Row(1).find_first_not_of(' '), std::string::npos) << "no question was asked";
 }
 
