@@ -1,5 +1,4 @@
-// The program's location and file-specification splitting on this system's
-// paths.
+// The program's location and the splitting of file paths on this system.
 #include "util/file_spec.h"
 
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-// The program's own location and the splitting of a file specification into
+// The program's own location and the splitting of a file path into
 // drive, directory, name and extension, on this system's paths: "/"
 // separates directories and there are no drives. Texts are code page 850.
 #pragma once
@@ -24,8 +24,8 @@ std::string Cp850PathOf(std::string_view system_path);
 // Splits `spec` at its last "/": the directory is everything up to and
 // including it, the name the rest; the extension is the name from its first
 // "." on, the name what stands before. The drive is always empty. A
-// specification without a "/" gets the working directory (CurrentDirectory,
-// or "./" when that cannot be had). The empty specification gives four
+// path without a "/" gets the working directory (CurrentDirectory,
+// or "./" when that cannot be had). The empty path gives four
 // empty parts. Whatever the outputs held before is discarded.
 void SplitFileSpec(std::string_view spec, std::string& drive, std::string& directory,
                    std::string& name, std::string& extension);

@@ -1,4 +1,4 @@
-// Tests of the program's location and the splitting of file specifications.
+// Tests of the program's location and the splitting of file paths.
 #include "util/file_spec.h"
 
 #include <unistd.h>
