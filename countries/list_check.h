@@ -1,0 +1,52 @@
+// The faults of a country list as QUELVAR would load it: entries that can
+// never match, empty and duplicate names, codes of the wrong form, and lines
+// beyond the table's 400 entries.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "countries/country_table.h"
+
+enum class ListFault {
+  kEmptyName,        // matches every field no earlier entry matches
+  kDuplicateName,    // other_line holds the same name
+  kNeverMatches,     // other_line's name stands in this one and comes first
+  kQuoteInName,      // a list name keeps double quotes, a record field never
+  kFirstCodeEmpty,
+  kFirstCodeForm,    // not three digits
+  kFirstCodeNoMatch, // 999, the code of fields that match no entry
+  kSecondCodeEmpty,
+  kSecondCodeForm,   // not three letters A to Z
+  kSecondCodeNoMatch,// XXX
+  kLeftOut,          // lines `line` to `other_line` are beyond the 400th entry
+};
+
+// One fault, at a line of the list file: the entry at table index i stands
+// on line i + 1, the first line being the header.
+struct ListFinding {
+  ListFault fault;
+  int line;
+  int other_line = 0;
+
+  bool operator==(const ListFinding&) const = default;
+};
+
+// The faults of `as_read`, a table filled by ReadCountryList and not yet
+// normalised, of which `left_out` further entry lines did not fit. The
+// entries are compared as QUELVAR compares them, after the table pass. An
+// entry is reported for its name first: an empty name, or else a duplicate,
+// or else an earlier name that stands in it, or else a double quote; an
+// entry with an empty name gets no code faults, an empty name's own fault
+// says that nothing after it can match. Findings come in line order, the
+// faults of one line in the order of ListFault.
+std::vector<ListFinding> CheckCountryList(const CountryTable& as_read, int left_out);
+
+// The finding as one line of code page 850 text without its own line number,
+// naming the entries as written in `as_read` and, where it helps, as QUELVAR
+// compares them. The other entry of a duplicate or a name that stands in
+// another is called by `other_line_shown`: its line in the list, or where
+// the caller knows it from (a generator's source line).
+std::string DescribeFinding(const ListFinding& finding, const CountryTable& as_read,
+                            int other_line_shown);
+std::string DescribeFinding(const ListFinding& finding, const CountryTable& as_read);

@@ -1,0 +1,128 @@
+// Tests of the country list checker: small faulty lists and the report lines
+// they give, and the shipped list, which must give none.
+#include "countries/list_check.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "console/text_file.h"
+#include "countries/country_list.h"
+#include "util/scratch_dir_for_tests.h"
+
+namespace {
+
+// The list file holding `bytes`, read as QUELVAR reads it, checked; each
+// finding as "LINE: text".
+std::vector<std::string> Report(const std::string& bytes) {
+  ScratchDir dir;
+  const std::string path = dir.path() + "/Country.Lst";
+  std::ofstream(path, std::ios::binary) << bytes;
+  CountryTable table;
+  const int left_out = ReadCountryList(path, table);
+  std::vector<std::string> lines;
+  for (const ListFinding& finding : CheckCountryList(table, left_out)) {
+    lines.push_back(std::to_string(finding.line) + ": " + DescribeFinding(finding, table));
+  }
+  return lines;
+}
+
+// `count` entry lines whose names never stand in each other.
+std::string ManyEntries(int count) {
+  std::string bytes = "Header\r\n";
+  for (int i = 1; i <= count; ++i) {
+    const std::string digits = std::to_string(i);
+    bytes += "N" + std::string(4 - digits.size(), '0') + digits + "|250|FRA\r\n";
+  }
+  return bytes;
+}
+
+const std::string kEmptyTail =
+    ": it matches every field that no earlier entry matches, and no entry after it can ever "
+    "match";
+
+TEST(CheckCountryListTest, ReportsEachFaultOfASmallList) {
+  struct Case {
+    const char* label;
+    std::string bytes;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {"longer name first is clean", "H\r\nNIGERIA|566|NGA\r\nNIGER|562|NER\r\n", {}},
+      {"codes as QUELVAR writes them are clean",
+       "H\r\n AUSTRIA | 0-40 | aut \r\nFRANCE|250|FRA|EUROPE\r\n", {}},
+      {"shorter name first",
+       "H\r\nNIGER|562|NER\r\nNIGERIA|566|NGA\r\n",
+       {"3: \"NIGERIA\" can never match: \"NIGER\" on line 2 stands in it (NIGER in NIGERIA)"}},
+      {"contained once compared, across words",
+       "H\r\nU.S.A.|840|USA\r\nJerusalem Israel|376|ISR\r\n",
+       {"3: \"Jerusalem Israel\" can never match: \"U.S.A.\" on line 2 stands in it (USA in "
+        "JERUSALEMISRAEL)"}},
+      {"unreachable even with the same codes",
+       "H\r\nKOREA|410|KOR\r\nSOUTH KOREA|410|KOR\r\n",
+       {"3: \"SOUTH KOREA\" can never match: \"KOREA\" on line 2 stands in it (KOREA in "
+        "SOUTHKOREA)"}},
+      {"the first earlier name is named",
+       "H\r\nGUINEA|324|GIN\r\nNEW GUINEA|598|PNG\r\nPAPUA NEW GUINEA|598|PNG\r\n",
+       {"3: \"NEW GUINEA\" can never match: \"GUINEA\" on line 2 stands in it (GUINEA in "
+        "NEWGUINEA)",
+        "4: \"PAPUA NEW GUINEA\" can never match: \"GUINEA\" on line 2 stands in it (GUINEA in "
+        "PAPUANEWGUINEA)"}},
+      {"duplicate once upper-cased, code page 850",
+       "H\r\nC\x93te d'Ivoire|384|CIV\r\nC\xE2TE D'IVOIRE|384|CIV\r\n",
+       {"3: \"C\xE2TE D'IVOIRE\" is the same name as \"C\x93te d'Ivoire\" on line 2 (both "
+        "C\xE2TED'IVOIRE): it can never match"}},
+      {"duplicate wins over an earlier contained name",
+       "H\r\nNIGER|562|NER\r\nNIGERIA|566|NGA\r\nNigeria|566|NGA\r\n",
+       {"3: \"NIGERIA\" can never match: \"NIGER\" on line 2 stands in it (NIGER in NIGERIA)",
+        "4: \"Nigeria\" is the same name as \"NIGERIA\" on line 3 (both NIGERIA): it can never "
+        "match"}},
+      {"blank line in the middle: one finding, the entries after it implied",
+       "H\r\nFRANCE|250|FRA\r\n\r\nGERMANY|276|DEU\r\n", {"3: empty name" + kEmptyTail}},
+      {"empty line at the very end", "H\r\nFRANCE|250|FRA\r\n\r\n",
+       {"3: empty name" + kEmptyTail}},
+      {"name of blanks and punctuation only", "H\r\n - . |250|FRA\r\n",
+       {"2: \" - . \" is empty as QUELVAR compares names" + kEmptyTail}},
+      {"double quote in a name", "H\r\n\"NEW YORK\"|840|USA\r\n",
+       {"2: \"\"NEW YORK\"\" can never match: it holds a double quote, and a record's field "
+        "never does"}},
+      {"both codes missing", "H\r\nCHILE\r\n",
+       {"2: \"CHILE\": the first code is empty, so QUELVAR writes 999 in its place",
+        "2: \"CHILE\": the second code is empty, so QUELVAR writes XXX in its place"}},
+      {"codes of the wrong form", "H\r\nFRANCE|25|FR\r\nSPAIN|7240|E1P\r\n",
+       {"2: \"FRANCE\": the first code \"25\" is not three digits",
+        "2: \"FRANCE\": the second code \"FR\" is not three letters A to Z",
+        "3: \"SPAIN\": the first code \"7240\" is not three digits",
+        "3: \"SPAIN\": the second code \"E1P\" is not three letters A to Z"}},
+      {"the no-match codes", "H\r\nATLANTIS|999|XXX\r\n",
+       {"2: \"ATLANTIS\": the first code 999 is the code of fields that match no entry",
+        "2: \"ATLANTIS\": the second code XXX is the code of fields that match no entry"}},
+      {"400 entries fit", ManyEntries(400), {}},
+      {"one line beyond the 400th", ManyEntries(401),
+       {"402: left out: QUELVAR reads at most 400 entries (lines 2 to 401)"}},
+      {"several lines beyond the 400th", ManyEntries(403),
+       {"402: left out, with the 2 lines after it: QUELVAR reads at most 400 entries (lines 2 "
+        "to 401)"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Report(c.bytes), c.expected) << c.label;
+  }
+}
+
+TEST(CheckCountryListTest, ShippedListHasNoFault) {
+  const std::string path =
+      (std::filesystem::path(__FILE__).parent_path() / "Country.Lst").string();
+  CountryTable table;
+  const int left_out = ReadCountryList(path, table);
+  std::vector<std::string> report;
+  for (const ListFinding& finding : CheckCountryList(table, left_out)) {
+    report.push_back(std::to_string(finding.line) + ": " + DescribeFinding(finding, table));
+  }
+  EXPECT_EQ(report, std::vector<std::string>{});
+  EXPECT_GT(table.EntryCount, 0);
+}
+
+}  // namespace

@@ -1,0 +1,27 @@
+// The hand-kept source of the shipped country list and its making into the
+// list's lines: UTF-8 text in sections, ordered so that the longer name
+// comes first, turned into code page 850 and checked as QUELVAR would load it.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Makes the list from `source` (the text of a source file, UTF-8):
+//   "#" starts a comment, blank lines are ignored;
+//   "header: TEXT" gives the list's first line;
+//   "[name]" starts a section;
+//   NAME | NUMERIC | ALPHA-3 is one entry, blanks around the fields dropped:
+//   a name, three digits other than 999, three letters A to Z other than XXX.
+// The entries come in section order; within a section the longer name as
+// QUELVAR compares it (after the table pass) first, equal lengths in source
+// order. Returns the list's lines in code page 850 without line ends, the
+// header first; or, when anything is wrong, an empty vector and one UTF-8
+// message per fault in `errors`, each "LINE: text" with the source line:
+// faults of the source's form, and those of the list it would make (what
+// CheckCountryList finds, and more than 400 entries).
+std::vector<std::string> MakeCountryList(std::string_view source,
+                                         std::vector<std::string>& errors);
+
+// The lines as the list file holds them: each followed by CR LF.
+std::string CountryListBytes(const std::vector<std::string>& lines);
