@@ -4,6 +4,7 @@
 //   ask PROMPT        AskLine; the answer is appended to probe.out
 //   poll N            PollKey until N keys came; each appended to probe.out
 //   pollwait N        the same through PollKeyWaiting
+//   peek              one PollKey, its result appended (an empty line: none)
 //   hold              PollKey for ever, keys ignored (for signals)
 //   open PATH | write T   an output file on channel 2, one line written
 //   error N | nomemory | fault   raise error N, out of memory, a stray
@@ -110,6 +111,8 @@ void Probe() {
       Polls(std::stoi(next()), PollOnce);
     } else if (command == "pollwait") {
       Polls(std::stoi(next()), PollWaitingOnce);
+    } else if (command == "peek") {
+      Record(Hex(PollKey()));
     } else if (command == "hold") {
       for (;;) PollKey();
     } else if (command == "open") {
