@@ -9,17 +9,17 @@
 #include "countries/country_table.h"
 
 enum class ListFault {
-  kEmptyName,        // matches every field no earlier entry matches
-  kDuplicateName,    // other_line holds the same name
-  kNeverMatches,     // other_line's name stands in this one and comes first
-  kQuoteInName,      // a list name keeps double quotes, a record field never
+  kEmptyName,          // matches every field no earlier entry matches
+  kDuplicateName,      // other_line holds the same name
+  kNeverMatches,       // other_line's name stands in this one and comes first
+  kQuoteInName,        // a list name keeps double quotes, a record field never
   kFirstCodeEmpty,
-  kFirstCodeForm,    // not three digits
-  kFirstCodeNoMatch, // 999, the code of fields that match no entry
+  kFirstCodeForm,      // not three digits
+  kFirstCodeNoMatch,   // 999, the code of fields that match no entry
   kSecondCodeEmpty,
-  kSecondCodeForm,   // not three letters A to Z
-  kSecondCodeNoMatch,// XXX
-  kLeftOut,          // lines `line` to `other_line` are beyond the 400th entry
+  kSecondCodeForm,     // not three letters A to Z
+  kSecondCodeNoMatch,  // XXX
+  kLeftOut,            // lines `line` to `other_line` are beyond the 400th entry
 };
 
 // One fault, at a line of the list file: the entry at table index i stands
