@@ -1,10 +1,15 @@
-// Country code lookup: the first-match scan and its memory per field.
+// Country code lookup: the first-match scan, and the record loop's lookup
+// that remembers the entry of each field in one flat table, so that a field
+// seen before costs a hash and, nearly always, one probe.
 #include "records/code_lookup.h"
+
+#include <functional>
 
 namespace {
 
 constexpr std::string_view kDefaultFirstCode = "999";
 constexpr std::string_view kDefaultSecondCode = "XXX";
+constexpr size_t kInitialSlots = 256;
 
 }  // namespace
 
@@ -16,16 +21,47 @@ int FindCountryEntry(const CountryTable& table, std::string_view country_field) 
   return 0;
 }
 
-int CodeLookup::FindEntry(std::string_view country_field) {
-  if (auto it = cache_.find(country_field); it != cache_.end()) return it->second;
-  const int entry = FindCountryEntry(table_, country_field);
-  if (cache_.size() >= kMaxCachedFields ||
-      cached_bytes_ + country_field.size() > kMaxCachedBytes) {
-    cache_.clear();
-    cached_bytes_ = 0;
+CodeLookup::CodeLookup(const CountryTable& table)
+    : table_(table), matcher_(table), slots_(kInitialSlots) {}
+
+CodeLookup::Slot* CodeLookup::Probe(uint64_t hash, std::string_view field) {
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    Slot& slot = slots_[i];
+    if (slot.entry < 0) return &slot;
+    if (slot.hash == hash && slot.length == field.size() &&
+        std::string_view(keys_).substr(slot.offset, slot.length) == field) {
+      return &slot;
+    }
   }
-  cache_.emplace(country_field, entry);
-  cached_bytes_ += country_field.size();
+}
+
+void CodeLookup::Grow() {
+  std::vector<Slot> old(slots_.size() * 2);
+  old.swap(slots_);
+  const size_t mask = slots_.size() - 1;
+  for (const Slot& slot : old) {
+    if (slot.entry < 0) continue;
+    size_t i = slot.hash & mask;
+    while (slots_[i].entry >= 0) i = (i + 1) & mask;
+    slots_[i] = slot;
+  }
+}
+
+int CodeLookup::FindEntry(std::string_view country_field) {
+  if (country_field.size() > kMaxCachedLength) return matcher_.FirstEntryIn(country_field);
+  const uint64_t hash = std::hash<std::string_view>{}(country_field);
+  Slot* slot = Probe(hash, country_field);
+  if (slot->entry >= 0) return slot->entry;
+  const int entry = matcher_.FirstEntryIn(country_field);
+  // Once full, the table stays as it is: a list of that many distinct
+  // fields gains little from it, and a new field costs only the one pass.
+  if (used_ < kMaxCachedFields) {
+    *slot = Slot{hash, static_cast<uint32_t>(keys_.size()),
+                 static_cast<uint16_t>(country_field.size()), static_cast<int16_t>(entry)};
+    keys_.append(country_field);
+    if (++used_ * 2 > slots_.size()) Grow();
+  }
   return entry;
 }
 

@@ -4,11 +4,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "countries/country_table.h"
+#include "records/name_matcher.h"
 
 // The index (1 to EntryCount) of the first entry whose CountryName occurs
 // in `country_field` byte for byte, or 0 when none does. An empty name
@@ -17,17 +19,18 @@ int FindCountryEntry(const CountryTable& table, std::string_view country_field);
 
 // The lookup of the record loop. A mailing list holds few distinct
 // countries, so the entry found for each distinct field is remembered and a
-// field seen before costs one hash lookup; the answer is always that of
-// FindCountryEntry. The memory kept is bounded: past kMaxCachedFields
-// fields or kMaxCachedBytes bytes of them the memory is emptied and
-// refilled. REQUIRES: `table` outlives the lookup and does not change while
-// it is used.
+// field seen before costs one hash lookup; a new field costs one pass over
+// it (NameMatcher). The answer is always that of FindCountryEntry. The
+// memory is bounded: the first kMaxCachedFields distinct fields of at most
+// kMaxCachedLength bytes are remembered, later new ones and longer ones are
+// matched afresh each time. REQUIRES: `table` outlives the lookup and does
+// not change while it is used.
 class CodeLookup {
  public:
-  static constexpr size_t kMaxCachedFields = 50000;
-  static constexpr size_t kMaxCachedBytes = 4 << 20;
+  static constexpr size_t kMaxCachedFields = 32768;
+  static constexpr size_t kMaxCachedLength = 128;
 
-  explicit CodeLookup(const CountryTable& table) : table_(table) {}
+  explicit CodeLookup(const CountryTable& table);
 
   // The entry for `country_field`, as FindCountryEntry gives it.
   int FindEntry(std::string_view country_field);
@@ -39,16 +42,26 @@ class CodeLookup {
                    std::string& second_code);
 
   // The fields remembered and the bytes they hold.
-  size_t CachedFields() const { return cache_.size(); }
-  size_t CachedBytes() const { return cached_bytes_; }
+  size_t CachedFields() const { return used_; }
+  size_t CachedBytes() const { return keys_.size(); }
 
  private:
-  struct Hash {
-    using is_transparent = void;
-    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+  // One remembered field: its bytes at keys_[offset, offset + length).
+  struct Slot {
+    uint64_t hash = 0;
+    uint32_t offset = 0;
+    uint16_t length = 0;
+    int16_t entry = -1;  // -1: the slot is free
   };
 
+  Slot* Probe(uint64_t hash, std::string_view field);
+  void Grow();
+
   const CountryTable& table_;
-  std::unordered_map<std::string, int, Hash, std::equal_to<>> cache_;
-  size_t cached_bytes_ = 0;
+  NameMatcher matcher_;
+  // Open addressing with linear probing, a power of two of slots, at most
+  // half of them used.
+  std::vector<Slot> slots_;
+  size_t used_ = 0;
+  std::string keys_;
 };

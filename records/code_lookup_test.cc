@@ -109,23 +109,26 @@ TEST(CodeLookupTest, RememberedAnswersEqualThePlainScan) {
   }
 }
 
-TEST(CodeLookupTest, MemoryStaysBounded) {
+TEST(CodeLookupTest, MemoryStaysBoundedAndAnswersStayRight) {
   const CountryTable table = MakeTable(kEurope);
   CodeLookup lookup(table);
   std::string first, second;
   for (size_t i = 0; i < CodeLookup::kMaxCachedFields + 100; ++i) {
     lookup.LookUpCodes("FIELD" + std::to_string(i), first, second);
     ASSERT_LE(lookup.CachedFields(), CodeLookup::kMaxCachedFields);
-    ASSERT_LE(lookup.CachedBytes(), CodeLookup::kMaxCachedBytes);
   }
-  // Long distinct fields hit the byte bound long before the field count.
-  const std::string long_field(30000, 'Q');
-  for (int i = 0; i < 300; ++i) {
-    lookup.LookUpCodes(long_field + std::to_string(i), first, second);
-    ASSERT_LE(lookup.CachedBytes(), CodeLookup::kMaxCachedBytes);
+  EXPECT_LE(lookup.CachedBytes(), CodeLookup::kMaxCachedFields * CodeLookup::kMaxCachedLength);
+  // Fields met after it is full, remembered ones, and long ones.
+  for (const std::string& field : {std::string("LATEFRANCE"), std::string("FIELD7"),
+                                  std::string(30000, 'Q') + "ITALY"}) {
+    for (int again = 0; again < 2; ++again) {
+      EXPECT_EQ(lookup.FindEntry(field), FindCountryEntry(table, field)) << field.substr(0, 20);
+    }
   }
-  lookup.LookUpCodes("LONGFRANCE", first, second);
-  EXPECT_EQ(std::make_pair(first, second), std::make_pair(std::string("250"), std::string("FRA")));
+  const size_t bytes = lookup.CachedBytes();
+  lookup.LookUpCodes(std::string(30000, 'Q') + "GERMANY", first, second);
+  EXPECT_EQ(std::make_pair(first, second), std::make_pair(std::string("276"), std::string("DEU")));
+  EXPECT_EQ(lookup.CachedBytes(), bytes);
 }
 
 }  // namespace

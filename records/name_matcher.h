@@ -1,0 +1,40 @@
+// The first table entry whose name occurs in a country field, found in one
+// pass over the field whatever the number of entries.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "countries/country_table.h"
+
+// Built once from the (normalised) table; answers exactly as the plain
+// first-match scan: the smallest index 1 to EntryCount whose CountryName
+// occurs byte for byte in the field, 0 when none does. An empty name occurs
+// in every non-empty field; nothing occurs in an empty field. The work per
+// field is linear in its length. A table whose names are too long to build
+// the automaton for within kMaxCells falls back to the scan. REQUIRES:
+// `table` outlives the matcher and does not change while it is used.
+class NameMatcher {
+ public:
+  static constexpr size_t kMaxCells = 8u << 20;
+
+  explicit NameMatcher(const CountryTable& table);
+
+  int FirstEntryIn(std::string_view field) const;
+
+ private:
+  int Scan(std::string_view field) const;
+
+  const CountryTable& table_;
+  bool scan_ = false;
+  // Bytes that stand in no name share class 0.
+  std::array<uint8_t, 256> byte_class_{};
+  int classes_ = 1;
+  // The automaton's moves, `classes_` per state, state 0 the start.
+  std::vector<uint32_t> next_;
+  // Per state, the smallest entry index among the names that end there,
+  // directly or as a suffix; kNone when no name does.
+  std::vector<int> best_;
+};
