@@ -431,6 +431,23 @@ TEST_F(TextFileTest, TheSystemsRefusals) {
   EXPECT_NE(stat(Path("nodir").c_str(), &st), 0) << "nothing is created";
 }
 
+TEST_F(TextFileTest, NoFreeDescriptorIsTooManyFiles) {
+  WriteFile(Path("in.txt"), "x\r\n");
+  int lowest_free = dup(0);
+  ASSERT_GE(lowest_free, 0);
+  close(lowest_free);
+  rlimit old;
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+  rlimit tight = old;
+  tight.rlim_cur = static_cast<rlim_t>(lowest_free);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+  int input = ErrorOf([] { OpenTextFile("in.txt", 1, FileMode::kInput); });
+  int output = ErrorOf([] { OpenTextFile("new.txt", 2, FileMode::kOutput); });
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &old), 0);
+  EXPECT_EQ(input, kErrTooManyFiles);
+  EXPECT_EQ(output, kErrTooManyFiles);
+}
+
 TEST_F(TextFileTest, MissingDevicesAreUnavailable) {
   // Only the devices this machine lacks, or cannot open (no controlling
   // terminal), can show it.
