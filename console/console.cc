@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <deque>
 #include <exception>
@@ -96,12 +97,15 @@ void FlushStream() {
 // Printed bytes in the stream: each CR and each LF becomes CR LF.
 void StreamPrinted(std::string_view bytes) {
   Console& c = console;
-  for (char b : bytes) {
-    if (b == '\r' || b == '\n') {
-      c.stream += "\r\n";
-    } else {
-      c.stream += b;
+  while (!bytes.empty()) {
+    size_t end = bytes.find_first_of("\r\n");
+    if (end == std::string_view::npos) {
+      c.stream.append(bytes);
+      break;
     }
+    c.stream.append(bytes.substr(0, end));
+    c.stream += "\r\n";
+    bytes.remove_prefix(end + 1);
   }
   if (c.stream.size() >= kStreamFlushSize) FlushStream();
 }
@@ -544,11 +548,14 @@ void PrintNumberLine(int32_t number) {
   if (console.display_tty) {
     MaybeRender();
   } else {
+    // The sign place, the digits, one blank and the line end.
     int64_t v = number;
     char buf[16];
-    int n = std::snprintf(buf, sizeof buf, "%c%lld \r", v < 0 ? '-' : ' ',
-                          static_cast<long long>(v < 0 ? -v : v));
-    StreamPrinted(std::string_view(buf, static_cast<size_t>(n)));
+    buf[0] = v < 0 ? '-' : ' ';
+    char* end = std::to_chars(buf + 1, buf + sizeof buf, v < 0 ? -v : v).ptr;
+    *end++ = ' ';
+    *end++ = '\r';
+    StreamPrinted(std::string_view(buf, static_cast<size_t>(end - buf)));
   }
 }
 
