@@ -4,7 +4,10 @@
 // record is allocated once the buffers have grown.
 #include "main/process_records.h"
 
+#include <cstdint>
+
 #include "console/console.h"
+#include "console/run_error.h"
 #include "console/text.h"
 #include "console/text_file.h"
 #include "main/program_state.h"
@@ -48,6 +51,9 @@ void ProcessRecords() {
 
   CodeLookup lookup(p.Table);
   while (!AtEndOfFile(kInputChannel)) {
+    // The count is a 32-bit number: past its range the run ends with the
+    // overflow report rather than showing a wrong count.
+    if (p.RecordCount == INT32_MAX) RaiseRunError(kErrOverflow);
     ++p.RecordCount;
     MoveCursor(7, 5);
     PrintText("Processing Record:  ");
