@@ -49,14 +49,15 @@ bool AskDelimitedPass(RunSettings& settings) {
   std::string& answer = gProgram.OperatorAnswer;
   MoveCursor(3, 5);
   PrintLine("What is the field delimiter:        ");
-  // The first key is the answer, no Enter; each poll is shown where the key
-  // will stand, so the cursor waits at the start of row 4.
+  // The first key is the answer, no Enter; the cursor waits at the start of
+  // row 4. An empty poll is not printed: its line end would change nothing
+  // on the screen but add an empty line per poll to a redirected output.
   answer.clear();
   do {
     answer = PollKeyWaiting();
-    MoveCursor(3, 41);
-    PrintLine(answer);
   } while (answer.empty());
+  MoveCursor(3, 41);
+  PrintLine(answer);
   if (TrimLeft(answer).empty()) FinishRun();
   settings.FieldDelimiter = TrimLeft(TrimRight(answer));
 
