@@ -625,6 +625,30 @@ TEST_P(DialogueScreenTest, SixDigitStartingByteIsOverflow) {
   EXPECT_NE(r.out.find("Overflow in module QUELVAR  at address "), std::string::npos) << r.out;
 }
 
+// The sessions of the README, on the shipped sample lists and the shipped
+// country list: the labels they give are shipped beside them.
+TEST_P(DialogueScreenTest, ExampleSessionsGiveTheShippedLabels) {
+  const std::filesystem::path examples =
+      std::filesystem::path(__FILE__).parent_path().parent_path() / "examples";
+  for (const char* name : {"customers.txt", "customers.csv"}) {
+    std::filesystem::copy_file(examples / name, std::filesystem::path(dir_) / name);
+  }
+  struct Session {
+    std::string answers;
+    std::string labels;
+  };
+  for (const Session& session : {
+           Session{"customers.txt\nlabels.txt\nF\n41\n20\n", "labels.txt"},
+           Session{"customers.csv\nlabels.csv\nD\n,Y\n3\n", "labels.csv"},
+       }) {
+    SCOPED_TRACE(session.labels);
+    e2e::RedirectedResult r = e2e::RunRedirected(GetParam(), session.answers, dir_);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(e2e::ReadFile(dir_ + "/" + session.labels),
+              e2e::ReadFile(examples / "expected" / session.labels));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Dialogue, DialogueScreenTest, ::testing::ValuesIn(e2e::Binaries()),
                          [](const auto& param_info) { return e2e::BinaryLabel(param_info.param); });
 
