@@ -124,17 +124,29 @@ void BM_LookUpNewField(benchmark::State& state) {
 }
 BENCHMARK(BM_LookUpNewField)->Arg(10)->Arg(400);
 
+// Into a regular file, as a run writes its output (a character device such
+// as /dev/null is written line by line).
 void BM_WriteOutputRecord(benchmark::State& state) {
   RunSettings settings = FixedSettings();
   RecordState record;
   record.RecordLine = kFixedRecord;
-  OpenTextFile("/dev/null", kOutputChannel, FileMode::kOutput);
+  char path[] = "/tmp/quelvar-bench-XXXXXX";
+  close(mkstemp(path));
+  OpenTextFile(path, kOutputChannel, FileMode::kOutput);
+  int64_t written = 0;
   for (auto _ : state) {
     record.RecordFirstCode = "840";
     record.RecordSecondCode = "USA";
     WriteOutputRecord(settings, record);
+    if (++written % 1000000 == 0) {  // keep the file small
+      state.PauseTiming();
+      CloseAllFiles();
+      OpenTextFile(path, kOutputChannel, FileMode::kOutput);
+      state.ResumeTiming();
+    }
   }
   CloseAllFiles();
+  unlink(path);
   state.SetBytesProcessed(state.iterations() * (sizeof kFixedRecord + 9));
 }
 BENCHMARK(BM_WriteOutputRecord);
