@@ -7,6 +7,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -282,7 +283,8 @@ std::string InstallWithList(const std::string& binary, std::string_view list_byt
 struct TerminalSession::Impl {
   std::string cwd;
   std::string description;  // the binary, for messages
-  pid_t pid = -1;
+  pid_t leader = -1;  // the session leader, waited for
+  pid_t pid = -1;     // the program, in the foreground group
   int master = -1;
   int pidfd = -1;
   bool eof = false;     // every slave descriptor closed
@@ -360,8 +362,8 @@ struct TerminalSession::Impl {
   void TryReap() {
     if (reaped) return;
     int st = 0;
-    pid_t r = waitpid(pid, &st, WNOHANG);
-    if (r == pid) {
+    pid_t r = waitpid(leader, &st, WNOHANG);
+    if (r == leader) {
       reaped = true;
       status = StatusOf(st);
     }
@@ -448,35 +450,67 @@ TerminalSession::TerminalSession(const SessionOptions& options) : impl_(new Impl
     Fail("forkpty");
   }
   if (pid == 0) {
+    // A stand-in for the shell: it leads the session and waits, and the
+    // program runs in a foreground process group of its own. A session
+    // leader's group is orphaned, and the kernel discards a stop signal sent
+    // to an orphaned group, so SIGTSTP could not stop the program otherwise.
     close(sync[0]);
     termios t{};
     tcgetattr(STDOUT_FILENO, &t);
     WriteAllInChild(sync[1], &t, sizeof t);
-    int err = 0;
-    if (chdir(cwd) != 0) {
-      err = errno;
-    } else if (stdin_file != nullptr) {
-      int fd = open(stdin_file, O_RDONLY);
-      if (fd < 0 || dup2(fd, STDIN_FILENO) < 0) err = errno;
-      if (fd > STDIN_FILENO) close(fd);
+    ResetChild(sync[1]);
+    pid_t program = fork();
+    if (program == 0) {
+      setpgid(0, 0);
+      signal(SIGTTOU, SIG_IGN);
+      tcsetpgrp(STDOUT_FILENO, getpid());
+      signal(SIGTTOU, SIG_DFL);
+      pid_t self = getpid();
+      WriteAllInChild(sync[1], &self, sizeof self);
+      int err = 0;
+      if (chdir(cwd) != 0) {
+        err = errno;
+      } else if (stdin_file != nullptr) {
+        int fd = open(stdin_file, O_RDONLY);
+        if (fd < 0 || dup2(fd, STDIN_FILENO) < 0) err = errno;
+        if (fd > STDIN_FILENO) close(fd);
+      }
+      if (err == 0) {
+        execvpe(argv[0], argv.data(), envp.data());
+        err = errno;
+      }
+      WriteAllInChild(sync[1], &err, sizeof err);
+      _exit(127);
     }
-    if (err == 0) {
-      ResetChild(sync[1]);
-      execvpe(argv[0], argv.data(), envp.data());
-      err = errno;
+    if (program < 0) {
+      int err = errno;
+      WriteAllInChild(sync[1], &program, sizeof program);
+      WriteAllInChild(sync[1], &err, sizeof err);
+      _exit(127);
     }
-    WriteAllInChild(sync[1], &err, sizeof err);
-    _exit(127);
+    close(sync[1]);
+    int st = 0;
+    while (waitpid(program, &st, 0) < 0 && errno == EINTR) {
+    }
+    // End the same way, so that the harness sees the program's status.
+    if (WIFEXITED(st)) _exit(WEXITSTATUS(st));
+    rlimit none{0, 0};
+    setrlimit(RLIMIT_CORE, &none);
+    kill(getpid(), WTERMSIG(st));
+    _exit(128 + WTERMSIG(st));
   }
   close(sync[1]);
-  m.pid = pid;
+  m.leader = pid;
   fcntl(m.master, F_SETFD, FD_CLOEXEC);
   termios before{};
   size_t got = ReadFully(sync[0], &before, sizeof before);
+  pid_t program = -1;
+  size_t got_pid = ReadFully(sync[0], &program, sizeof program);
   int err = 0;
   size_t got_err = ReadFully(sync[0], &err, sizeof err);
   close(sync[0]);
-  if (got != sizeof before || got_err == sizeof err) {
+  if (got != sizeof before || got_pid != sizeof program || program <= 0 ||
+      got_err == sizeof err) {
     int st = 0;
     waitpid(pid, &st, 0);
     close(m.master);
@@ -484,9 +518,10 @@ TerminalSession::TerminalSession(const SessionOptions& options) : impl_(new Impl
     errno = err;
     Fail("cannot start " + options.binary);
   }
+  m.pid = program;
   m.settings_before = FormatSettings(before);
   SetNonBlocking(m.master);
-  m.pidfd = PidFd(pid);
+  m.pidfd = PidFd(m.leader);
 
   m.vt = vterm_new(m.rows, m.columns);
   vterm_set_utf8(m.vt, 1);
@@ -516,10 +551,10 @@ TerminalSession::~TerminalSession() {
   if (!report.empty()) ADD_FAILURE() << m.description << " reported:\n" << report;
   m.TryReap();
   if (!m.reaped) {
-    kill(-m.pid, SIGKILL);  // the program leads its own session and group
-    kill(m.pid, SIGKILL);
+    kill(-m.pid, SIGKILL);  // the program's group, with any children
+    kill(m.leader, SIGKILL);
     int st = 0;
-    while (waitpid(m.pid, &st, 0) < 0 && errno == EINTR) {
+    while (waitpid(m.leader, &st, 0) < 0 && errno == EINTR) {
     }
   }
   if (m.pidfd >= 0) close(m.pidfd);

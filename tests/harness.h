@@ -78,6 +78,9 @@ struct SessionOptions {
 
 // One run of the program under a pseudo-terminal of rows x columns. A size
 // of 0 by 0 is what the terminal reports then; the emulator shows 25 x 80.
+// As under a shell with job control, the program runs in the terminal's
+// foreground process group, and its parent, which leads the session, only
+// waits for it; so SIGTSTP stops it and SIGWINCH reaches it.
 class TerminalSession {
  public:
   explicit TerminalSession(const SessionOptions& options);
@@ -86,7 +89,7 @@ class TerminalSession {
   TerminalSession& operator=(const TerminalSession&) = delete;
 
   const std::string& cwd() const;
-  pid_t pid() const;
+  pid_t pid() const;  // the program's own (it leads its process group)
 
   // Sends bytes to the program as typed keys.
   void Type(std::string_view bytes);

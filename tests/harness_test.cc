@@ -86,6 +86,26 @@ TEST(TerminalSession, ExitStatusAndSignals) {
   }
 }
 
+// The process state letter of /proc/<pid>/stat: 'T' while stopped.
+char ProcessState(pid_t pid) {
+  std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  size_t close = stat.rfind(')');
+  return close + 2 < stat.size() ? stat[close + 2] : '?';
+}
+
+// As under a shell with job control: a stop signal stops the program.
+TEST(TerminalSession, StopAndContinue) {
+  TerminalSession s(Shell("echo ready; read x; echo got $x"));
+  ASSERT_TRUE(s.WaitForText("ready"));
+  s.Signal(SIGTSTP);
+  EXPECT_TRUE(s.WaitUntil([&] { return ProcessState(s.pid()) == 'T'; }));
+  s.Signal(SIGCONT);
+  EXPECT_TRUE(s.WaitUntil([&] { return ProcessState(s.pid()) != 'T'; }));
+  s.Type("x\r");
+  EXPECT_TRUE(s.WaitForText("got x"));
+  EXPECT_EQ(s.WaitExit(), 0);
+}
+
 TEST(TerminalSession, SettingsAreThoseSttyPrints) {
   TerminalSession s(Shell("stty -g; stty raw -echo; stty -g; printf done; read x"));
   ASSERT_TRUE(s.WaitForText("done"));
