@@ -2,6 +2,7 @@
 #include "main/ask_files_and_format.h"
 
 #include <string>
+#include <string_view>
 
 #include "console/console.h"
 #include "console/text.h"
