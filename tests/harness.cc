@@ -206,6 +206,7 @@ struct TempRoot {
   std::string path;
   int next = 0;
   std::mutex mutex;
+  pid_t owner = getpid();  // a forked child that calls exit() must not remove it
   TempRoot() {
     const char* base = std::getenv("TMPDIR");
     std::string templ = std::string(base && *base ? base : "/tmp") + "/quelvar-e2e-XXXXXX";
@@ -213,7 +214,7 @@ struct TempRoot {
     path = templ;
   }
   ~TempRoot() {
-    if (std::getenv("E2E_KEEP_TEMP") != nullptr) return;
+    if (getpid() != owner || std::getenv("E2E_KEEP_TEMP") != nullptr) return;
     std::error_code ec;
     std::filesystem::remove_all(path, ec);
   }
