@@ -68,8 +68,8 @@ struct SessionOptions {
   std::vector<std::string> env{};
   // When set, stdin of the program is this file instead of the terminal.
   std::string stdin_file{};
-  // Arguments after the program name (for the harness's own tests, which
-  // run /bin/sh; QUELVAR takes none).
+  // Arguments after the program name (QUELVAR takes none; the probe
+  // programs and the harness's own tests, which run /bin/sh, do).
   std::vector<std::string> args{};
   // Bytes the emulator shows before the program starts, as an earlier
   // program would have left the screen (not part of Output()).
