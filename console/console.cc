@@ -154,25 +154,30 @@ void Suspend() {
   if (c.display_tty) WriteAll(STDOUT_FILENO, kCursorReset);
   RestoreTerminalMode();
   StopProcess();
+  // The redraw waits for the next frame, which then also covers the SIGCONT
+  // that continued the program.
   if (c.keyboard_tty) EnterRawMode(STDIN_FILENO);
   Resize();
-  Render();
 }
 
+// Until none is left: the SIGCONT that ends a stop is taken together with
+// the SIGTSTP, so that one frame redraws the screen.
 void HandleSignals() {
-  uint32_t s = TakeSignals();
-  for (int end : {SIGTERM, SIGHUP, SIGQUIT}) {
-    if (s & Bit(end)) throw SignalEnd{end};
+  while (SignalArrived()) {
+    uint32_t s = TakeSignals();
+    for (int end : {SIGTERM, SIGHUP, SIGQUIT}) {
+      if (s & Bit(end)) throw SignalEnd{end};
+    }
+    // A SIGINT from outside stands for Ctrl+Break, which the keyboard gives
+    // as two bytes 0.
+    if (s & Bit(SIGINT)) console.keys.push_back(std::string(2, '\0'));
+    if (s & Bit(SIGTSTP)) Suspend();
+    if (s & Bit(SIGCONT)) {
+      if (console.keyboard_tty) EnterRawMode(STDIN_FILENO);
+      Resize();
+    }
+    if (s & Bit(SIGWINCH)) Resize();
   }
-  // A SIGINT from outside stands for Ctrl+Break, which the keyboard gives as
-  // two bytes 0.
-  if (s & Bit(SIGINT)) console.keys.push_back(std::string(2, '\0'));
-  if (s & Bit(SIGTSTP)) Suspend();
-  if (s & Bit(SIGCONT)) {
-    if (console.keyboard_tty) EnterRawMode(STDIN_FILENO);
-    Resize();
-  }
-  if (s & Bit(SIGWINCH)) Resize();
 }
 
 inline void CheckSignals() {

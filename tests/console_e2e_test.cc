@@ -412,16 +412,23 @@ TEST(Signals, TermDuringAnAnswer) {
   ExpectTerminalRestored(s);
 }
 
-// SIGTSTP gives the terminal back before the stop; once continued the
-// program takes it again and redraws the screen. The harness starts the
-// program as the leader of a session of its own, an orphaned process group
-// in which the kernel discards the stop itself: what shows is the terminal
-// given back (the cursor reset) and the redraw that follows.
+// Whether the process is stopped, as the system reports its state.
+bool Stopped(pid_t pid) {
+  std::string stat = e2e::ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  size_t paren = stat.rfind(')');
+  return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] == 'T';
+}
+
+// SIGTSTP gives the terminal back, settings and cursor, while the program
+// is stopped; SIGCONT takes it again, redraws the screen, and the answer
+// goes on.
 TEST(Signals, StopAndContinue) {
   TerminalSession s(ProbeOptions({"ask", "Name? "}));
   ASSERT_TRUE(s.WaitForCursor(1, 7));
+  s.Type(keys::kInsert);
   s.Type("ab");
   ASSERT_TRUE(s.WaitForText("Name? ab", 1, 1));
+  ASSERT_NE(s.SettingsNow(), s.SettingsBefore());
   auto count = [&](std::string_view what) {
     size_t n = 0;
     for (size_t at = s.Output().find(what); at != std::string::npos;
@@ -430,14 +437,16 @@ TEST(Signals, StopAndContinue) {
     }
     return n;
   };
-  // Typed in pieces, the row is not yet sent whole.
-  ASSERT_EQ(count("\x1b[0 q"), 0u);
+  // Typed in pieces, the row was not yet sent whole.
   ASSERT_EQ(count("Name? ab"), 0u);
   s.Signal(SIGTSTP);
-  ASSERT_TRUE(s.WaitUntil([&] { return count("\x1b[0 q") == 1 && count("Name? ab") == 1; }));
-  EXPECT_LT(s.Output().rfind("\x1b[0 q"), s.Output().rfind("Name? ab"));
+  ASSERT_TRUE(s.WaitUntil([&] { return Stopped(s.pid()); }));
+  EXPECT_EQ(s.SettingsNow(), s.SettingsBefore());
+  EXPECT_TRUE(s.WaitUntil([&] {
+    return s.CursorVisible() && s.Shape() == TerminalSession::CursorShape::kBlock;
+  }));
   s.Signal(SIGCONT);
-  ASSERT_TRUE(s.WaitUntil([&] { return count("Name? ab") == 2; }));
+  ASSERT_TRUE(s.WaitUntil([&] { return count("Name? ab") == 1; }));
   EXPECT_NE(s.SettingsNow(), s.SettingsBefore());
   s.Type("c\r");
   EXPECT_EQ(s.WaitExit(), 0);
