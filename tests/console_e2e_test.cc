@@ -347,7 +347,7 @@ TEST(ErrorReport, FailuresOfEveryKindAreReported) {
       {"out of memory", {"nomemory"}, "Out of string space"},
       {"stray exception", {"fault"}, "Unprintable error"},
       {"bad cursor place", {"move", "0", "1"}, "Illegal function call"},
-      {"row 25 while the function keys show", {"move", "26", "1"}, "Illegal function call"},
+      {"row 26", {"move", "26", "1"}, "Illegal function call"},
   };
   for (const ReportCase& c : cases) {
     RedirectOptions o;
@@ -498,6 +498,24 @@ TEST(TerminalSize, TwentyFourRowsShowRow25WhenItMatters) {
   EXPECT_TRUE(s.WaitForCursor(24, 9));
   s.Type("z\r");
   EXPECT_EQ(s.WaitExit(), 0);
+}
+
+// A terminal made smaller while the program runs is drawn for its new size:
+// the prompt on row 25 shows on the last row, and what follows is painted
+// where the terminal now shows it.
+TEST(TerminalSize, ResizeRedraws) {
+  TerminalSession s(
+      ProbeOptions({"print", "top", "move", "25", "1", "ask", "bottom> ", "print", "after"}));
+  ASSERT_TRUE(s.WaitForText("bottom> ", 25, 1));
+  s.Resize(24, 80);
+  ASSERT_TRUE(s.WaitForText("bottom> ", 24, 1));
+  EXPECT_TRUE(s.WaitForCursor(24, 9));
+  s.Type("z\r");
+  EXPECT_EQ(s.WaitExit(), 0);
+  EXPECT_EQ(Recorded(s), std::vector<std::string>{"z"});
+  // The answer's line end scrolled rows 1 to 24; the view is back on them.
+  EXPECT_EQ(Trimmed(s.Row(24)), "after");
+  for (int row = 1; row <= 23; ++row) EXPECT_EQ(Trimmed(s.Row(row)), "") << row;
 }
 
 TEST(Rendering, Row25KeepsTheTerminalsTextUntilWritten) {
