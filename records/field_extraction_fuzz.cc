@@ -1,0 +1,109 @@
+// Fuzz target for the country field extraction: both layouts against plain
+// walks of their rules written with the console's own text operations
+// (1-based FindText and MiddlePart), and the one-pass normalisation against
+// its three steps.
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "console/run_error.h"
+#include "console/text.h"
+#include "countries/normalize.h"
+#include "fuzz/fuzz_check.h"
+#include "records/field_extraction.h"
+#include "util/text_utils.h"
+
+namespace {
+
+std::string Normalized(std::string_view text, std::string_view translation) {
+  std::string s = UpperCase(text);
+  TranslateChars(s, translation);
+  return RemoveBlanks(s);
+}
+
+// The delimited walk as its rules state it.
+std::string ReferenceDelimited(const std::string& record, const std::string& delimiter,
+                               int field_number) {
+  std::string rest = record, field;
+  int counter = 0;
+  for (;;) {
+    int n = static_cast<int>(rest.size());
+    bool last = false;
+    if (n > 0 && rest[0] == '"') {
+      int e = FindText(2, rest, "\"");
+      if (e == 0) {
+        field = MiddlePart(rest, 2, 32767);  // no closing quote: the rest
+        last = true;
+      } else {
+        field = MiddlePart(rest, 2, e - 2);
+        rest = e + 2 > n ? "" : MiddlePart(rest, e + 2, 32767);
+      }
+    } else {
+      int e = n == 0 ? 0 : FindText(2, rest, delimiter);
+      if (e != 0) {
+        field = MiddlePart(rest, 1, e - 1);
+        int after = e + static_cast<int>(delimiter.size());
+        rest = after > n ? "" : MiddlePart(rest, after, 32767);
+      } else {
+        field = rest;
+        last = true;
+      }
+    }
+    ++counter;
+    if (last || counter == field_number || rest.empty()) break;
+  }
+  return field;
+}
+
+int16_t Positive(const uint8_t* p, bool small) {
+  uint16_t v;
+  std::memcpy(&v, p, sizeof v);
+  return static_cast<int16_t>(1 + v % (small ? 8 : 32767));
+}
+
+}  // namespace
+
+// Input: a mode byte (bit 0 fixed layout, bit 1 a two-byte delimiter, bit 2
+// small numbers), the delimiter (one or two bytes) or nothing, two 16-bit
+// numbers (FieldNumber, or FieldStart and FieldLength), the record.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1) return 0;
+  const uint8_t mode = data[0];
+  const bool fixed = mode & 1;
+  const size_t delimiter_size = fixed ? 0 : (mode & 2 ? 2 : 1);
+  const bool small = mode & 4;
+  const size_t head = 1 + delimiter_size + 4;
+  if (size < head) return 0;
+  RunSettings settings;
+  settings.FieldDelimiter.assign(reinterpret_cast<const char*>(data + 1), delimiter_size);
+  const uint8_t* numbers = data + 1 + delimiter_size;
+  if (size - head > kMaxTextLength) return 0;
+  const std::string record(reinterpret_cast<const char*>(data + head), size - head);
+
+  std::string field;
+  std::string expected;
+  if (fixed) {
+    settings.SourceFormat = "F";
+    settings.FieldStart = Positive(numbers, small);
+    settings.FieldLength = Positive(numbers + 2, small);
+    ExtractFixedField(record, settings, field);
+    expected = MiddlePart(record, settings.FieldStart, settings.FieldLength);
+  } else {
+    settings.SourceFormat = "D";
+    settings.FieldNumber = Positive(numbers, small);
+    ExtractDelimitedField(record, settings, field);
+    expected = ReferenceDelimited(record, settings.FieldDelimiter, settings.FieldNumber);
+  }
+  FUZZ_CHECK(field == Normalized(expected, RecordTranslation));
+  FUZZ_CHECK(field.size() <= record.size());
+  FUZZ_CHECK(field.find_first_of("\" ") == std::string::npos);
+
+  // The one-pass normalisation into a reused buffer is the three steps.
+  for (std::string_view translation : {TableTranslation, RecordTranslation}) {
+    NormalizeCountryName(record, translation, field);
+    FUZZ_CHECK(field == Normalized(record, translation));
+    FUZZ_CHECK(NormalizeCountryName(record, translation) == field);
+  }
+  return 0;
+}
