@@ -61,6 +61,8 @@ constexpr char16_t kHigh[128] = {
     0x00B0, 0x00A8, 0x00B7, 0x00B9, 0x00B3, 0x00B2, 0x25A0, 0x00A0,
 };
 
+}  // namespace
+
 void AppendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);
@@ -78,6 +80,8 @@ void AppendUtf8(std::string& out, char32_t c) {
     out += static_cast<char>(0x80 | (c & 0x3F));
   }
 }
+
+namespace {
 
 // Decodes one UTF-8 character at `i`; false for a malformed sequence.
 bool DecodeUtf8(std::string_view s, size_t& i, char32_t& c) {

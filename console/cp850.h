@@ -14,6 +14,9 @@ char32_t Cp850Glyph(unsigned char b);
 // lacks it. ASCII characters stand for themselves.
 bool UnicodeToCp850(char32_t c, unsigned char& b);
 
+// Appends character c encoded as UTF-8.
+void AppendUtf8(std::string& out, char32_t c);
+
 // A file name in code page 850 as the system's UTF-8 name: bytes below 128
 // stay as they are, the others become their character in UTF-8.
 std::string Cp850ToUtf8(std::string_view name);

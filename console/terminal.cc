@@ -113,24 +113,6 @@ void AppendMove(std::string& out, int row, int column) {
   out += 'H';
 }
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xc0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3f));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xe0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-    out += static_cast<char>(0x80 | (c & 0x3f));
-  } else {
-    out += static_cast<char>(0xf0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3f));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-    out += static_cast<char>(0x80 | (c & 0x3f));
-  }
-}
-
 int64_t ClockMs(clockid_t clock) {
   struct timespec ts;
   clock_gettime(clock, &ts);
@@ -145,6 +127,9 @@ void InstallSignalHandlers(int display_fd) {
   for (int s : kHandled) Handle(s, NoteSignal);
   for (int s : kFatal) Handle(s, FatalSignal);
   Handle(SIGPIPE, SIG_IGN);
+  // A file-size limit then makes the write fail, and that is "Disk full",
+  // not a killed run.
+  Handle(SIGXFSZ, SIG_IGN);
   g_installed = true;
 }
 
@@ -153,6 +138,7 @@ void RestoreSignalHandlers() {
   for (int s : kHandled) sigaction(s, &g_previous[s], nullptr);
   for (int s : kFatal) sigaction(s, &g_previous[s], nullptr);
   sigaction(SIGPIPE, &g_previous[SIGPIPE], nullptr);
+  sigaction(SIGXFSZ, &g_previous[SIGXFSZ], nullptr);
   g_installed = false;
   g_display_fd = -1;
 }
