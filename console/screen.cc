@@ -4,6 +4,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Control bytes below 32 that act instead of showing their glyph.
@@ -14,6 +18,47 @@ constexpr uint32_t kActingControls = (1u << 7) | (1u << 9) | (1u << 10) |
 
 constexpr bool IsGlyph(unsigned char b) {
   return b >= 32 || (kActingControls & (1u << b)) == 0;
+}
+
+// True when some byte of the word is below 32.
+constexpr bool HasControlByte(uint64_t w) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  return ((w - kOnes * 32) & ~w & (kOnes * 0x80)) != 0;
+}
+
+uint64_t Load64(const unsigned char* p) {
+  uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+
+// True when no byte of [p, p + n) is below 32, so every one is a glyph:
+// whole 16-byte blocks and a last block that may overlap the one before.
+bool AllPrintable(const unsigned char* p, size_t n) {
+#if defined(__SSE2__)
+  if (n >= 16) {
+    const __m128i limit = _mm_set1_epi8(31);
+    auto low = [&](const unsigned char* q) {
+      __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+      // max(x, 31) == 31 exactly for the bytes 0 to 31.
+      return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(x, limit), limit)) != 0;
+    };
+    for (size_t i = 0; i + 16 < n; i += 16) {
+      if (low(p + i)) return false;
+    }
+    return !low(p + n - 16);
+  }
+#endif
+  if (n >= 8) {
+    for (size_t i = 0; i + 8 < n; i += 8) {
+      if (HasControlByte(Load64(p + i))) return false;
+    }
+    return !HasControlByte(Load64(p + n - 8));
+  }
+  for (size_t i = 0; i < n; ++i) {
+    if (p[i] < 32) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -127,6 +172,18 @@ void Screen::FitItem(size_t length) {
 void Screen::WriteBytes(std::string_view text) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
   const unsigned char* end = p + text.size();
+  // The usual case: a text of glyphs that fits on the cursor's row.
+  if (column_ <= kScreenColumns &&
+      text.size() <= static_cast<size_t>(kScreenColumns + 1 - column_) &&
+      AllPrintable(p, text.size())) {
+    if (!text.empty()) {
+      std::memcpy(&cells_[row_ - 1][column_ - 1], p, text.size());
+      if (row_ == kScreenRows) row25_touched_ = true;
+      column_ += static_cast<int>(text.size());
+    }
+    ++version_;
+    return;
+  }
   while (p < end) {
     if (!IsGlyph(*p)) {
       WriteByte(*p++);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 namespace {
@@ -495,6 +496,47 @@ TEST(ScreenTest, ReportBytesKeepTheColumnOnLineFeedAndWrapAfter80) {
   EXPECT_EQ(t.Cell(1, 1), '\t');
   EXPECT_EQ(t.Cell(1, 2), 0x1e);
   EXPECT_EQ(t.Cell(1, 3), 0x0c);
+}
+
+// PrintText copies a text of glyphs that fits its row in one go; it must
+// leave exactly what the fit rule and the byte rules give byte by byte, for
+// texts of every length around the block sizes, from every kind of place
+// (row 25, the pending wrap, the last columns), with and without control
+// bytes among the glyphs.
+TEST(ScreenTest, PrintTextEqualsTheFitRuleAndOneByteAtATime) {
+  const std::string alphabet("abcXYZ \x7f\x80\xff\x01\x00\x08\x1f\x07\x09\x0a\x0d\x1c\x1e", 19);
+  std::mt19937 random(25);
+  std::uniform_int_distribution<int> row(1, kScreenRows), column(1, kScreenColumns + 1),
+      length(0, 90), percent(0, 99);
+  std::uniform_int_distribution<size_t> glyph(0, 8), any(0, alphabet.size() - 1);
+  for (int round = 0; round < 20000; ++round) {
+    Screen fast, plain;
+    const int r = row(random), c = column(random);
+    for (Screen* s : {&fast, &plain}) {
+      if (c <= kScreenColumns) {
+        ASSERT_TRUE(s->MoveCursor(r, c));
+      } else {
+        ASSERT_TRUE(s->MoveCursor(r, kScreenColumns));
+        s->WriteByte('w');  // the pending wrap
+      }
+    }
+    const bool controls = percent(random) < 30;
+    std::string text(static_cast<size_t>(length(random)), ' ');
+    for (char& b : text) b = alphabet[controls ? any(random) : glyph(random)];
+
+    fast.PrintText(text);
+    const int room = kScreenColumns - (plain.column() - 1);
+    if (static_cast<int>(text.size()) > room && plain.column() != 1) plain.LineEnd();
+    WriteAll(plain, text);
+
+    const std::string where = "text of " + std::to_string(text.size()) + " bytes at " +
+                              std::to_string(r) + "," + std::to_string(c);
+    ASSERT_EQ(fast.row(), plain.row()) << where;
+    ASSERT_EQ(fast.column(), plain.column()) << where;
+    ASSERT_EQ(fast.row25_touched(), plain.row25_touched()) << where;
+    ASSERT_EQ(fast.TakeBeeps(), plain.TakeBeeps()) << where;
+    for (int n = 1; n <= kScreenRows; ++n) ASSERT_EQ(fast.RowText(n), plain.RowText(n)) << where;
+  }
 }
 
 }  // namespace

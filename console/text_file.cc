@@ -471,10 +471,11 @@ bool AtEndOfFile(int channel) {
   return !HasByte(ch);
 }
 
-void WriteLine(int channel, std::string_view text) {
+void WriteLineParts(int channel, std::span<const std::string_view> parts) {
   Channel& ch = OpenChannel(channel);
   if (ch.mode != FileMode::kOutput) RaiseRunError(kErrBadFileMode);
-  size_t needed = text.size() + 2;
+  size_t needed = 2;
+  for (std::string_view part : parts) needed += part.size();
   if (ch.fill + needed > ch.capacity) {
     Flush(channel);
     if (needed > ch.capacity) {
@@ -485,12 +486,20 @@ void WriteLine(int channel, std::string_view text) {
     }
   }
   char* out = ch.buffer.get() + ch.fill;
-  std::memcpy(out, text.data(), text.size());
-  out[text.size()] = '\r';
-  out[text.size() + 1] = '\n';
+  for (std::string_view part : parts) {
+    if (part.empty()) continue;
+    std::memcpy(out, part.data(), part.size());
+    out += part.size();
+  }
+  out[0] = '\r';
+  out[1] = '\n';
   ch.fill += needed;
   ch.line_ends.push_back(static_cast<uint32_t>(ch.fill));
   if (ch.by_line) Flush(channel);
+}
+
+void WriteLine(int channel, std::string_view text) {
+  WriteLineParts(channel, std::span<const std::string_view>(&text, 1));
 }
 
 void CloseAllFiles() {

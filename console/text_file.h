@@ -3,6 +3,7 @@
 // Every failure raises its run-time error.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,8 @@ bool AtEndOfFile(int channel);
 // full: the channel is closed, the lines before stay), 57, 70, 75. After a
 // failed write a regular file ends after its last whole line.
 void WriteLine(int channel, std::string_view text);
+// WriteLine of the parts joined in order, without joining them first.
+void WriteLineParts(int channel, std::span<const std::string_view> parts);
 
 // Flushes and closes every open channel. A channel whose flush fails is
 // closed as WriteLine's failure closes it, the others are still flushed and

@@ -17,6 +17,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -286,6 +287,38 @@ TEST_F(TextFileTest, ManyLinesRoundTrip) {
   std::string whole;
   for (const std::string& line : lines) whole += line + "\r\n";
   EXPECT_EQ(ReadFile(Path("out.txt")), whole);
+}
+
+// A line given in parts is the line of the parts joined: empty parts, one
+// part or many, lines that fill the buffer across its end, and a line
+// longer than the buffer.
+TEST_F(TextFileTest, LinesWrittenInPartsAreTheJoinedLines) {
+  std::mt19937 gen(11);
+  std::uniform_int_distribution<int> parts(0, 9), length(0, 120), byte(0, 255);
+  OpenTextFile("joined.txt", 2, FileMode::kOutput);
+  OpenTextFile("parted.txt", 3, FileMode::kOutput);
+  std::string expected;
+  auto write = [&](const std::vector<std::string>& pieces) {
+    std::vector<std::string_view> views(pieces.begin(), pieces.end());
+    std::string joined;
+    for (const std::string& p : pieces) joined += p;
+    WriteLine(2, joined);
+    WriteLineParts(3, views);
+    expected += joined + "\r\n";
+  };
+  for (int i = 0; i < 20000; ++i) {
+    std::vector<std::string> pieces(static_cast<size_t>(parts(gen)));
+    for (std::string& p : pieces) {
+      p.resize(static_cast<size_t>(length(gen)));
+      for (char& c : p) c = static_cast<char>(byte(gen));
+    }
+    write(pieces);
+  }
+  write({std::string(200 * 1000, 'a'), "", std::string(200 * 1000, 'b')});
+  write({"after"});
+  CloseAllFiles();
+  EXPECT_EQ(ReadFile(Path("parted.txt")), expected);
+  EXPECT_EQ(ReadFile(Path("joined.txt")), expected);
 }
 
 TEST_F(TextFileTest, OutputIsCutOnlyAtTheFirstWriteOut) {

@@ -1,4 +1,5 @@
-// Country name normalisation, with a one-pass form for the record loop.
+// Country name normalisation, with a one-pass, table-driven form for the
+// record loop.
 #include "countries/normalize.h"
 
 #include <array>
@@ -11,26 +12,42 @@ const std::string_view RecordTranslation = "& - . \" ";
 
 namespace {
 
-using ByteMap = std::array<unsigned char, 256>;
+// What the third step does with a byte once it is upper-cased and
+// translated.
+enum ByteKind : unsigned char { kKeep, kBlank, kQuote };
 
-// Each byte's upper-cased and then translated value. Built from UpperCase
-// and TranslateChars themselves, so the one-pass form cannot drift from the
-// three steps.
+// Left uninitialised until BuildMap fills it: the record loop's calls use
+// a prebuilt map and must not pay for clearing a scratch one.
+struct ByteMap {
+  std::array<unsigned char, 256> to;  // upper-cased, then translated
+  std::array<unsigned char, 256> kind;
+};
+
+// Built from UpperCase and TranslateChars themselves, so the one-pass form
+// cannot drift from the three steps.
 ByteMap BuildMap(std::string_view translation) {
   std::string all(256, '\0');
   for (int i = 0; i < 256; ++i) all[i] = static_cast<char>(i);
   std::string mapped = UpperCase(all);
   TranslateChars(mapped, translation);
   ByteMap map;
-  for (int i = 0; i < 256; ++i) map[i] = static_cast<unsigned char>(mapped[i]);
+  for (int i = 0; i < 256; ++i) {
+    const unsigned char m = static_cast<unsigned char>(mapped[i]);
+    map.to[i] = m;
+    map.kind[i] = m == ' ' ? kBlank : m == '"' ? kQuote : kKeep;
+  }
   return map;
 }
 
 const ByteMap& MapFor(std::string_view translation, ByteMap& scratch) {
   static const ByteMap table_map = BuildMap(TableTranslation);
   static const ByteMap record_map = BuildMap(RecordTranslation);
-  if (translation == RecordTranslation) return record_map;
-  if (translation == TableTranslation) return table_map;
+  if (translation.data() == RecordTranslation.data() || translation == RecordTranslation) {
+    return record_map;
+  }
+  if (translation.data() == TableTranslation.data() || translation == TableTranslation) {
+    return table_map;
+  }
   scratch = BuildMap(translation);
   return scratch;
 }
@@ -42,16 +59,27 @@ void NormalizeCountryName(std::string_view text, std::string_view translation, s
   const ByteMap& map = MapFor(translation, scratch);
   out.resize(text.size());
   char* dest = out.data();
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
+  const unsigned char* end = p + text.size();
   size_t kept = 0;
+  // Until the first double quote every blank goes: each byte is stored and
+  // kept unless it is a blank, without a branch on the byte.
+  for (; p < end; ++p) {
+    const unsigned char kind = map.kind[*p];
+    if (kind == kQuote) break;
+    dest[kept] = static_cast<char>(map.to[*p]);
+    kept += kind == kKeep;
+  }
+  // After it, blanks between an opening and a closing double quote stay.
   bool inside = false;
-  for (char c : text) {
-    const char m = static_cast<char>(map[static_cast<unsigned char>(c)]);
-    if (m == '"') {
+  for (; p < end; ++p) {
+    const unsigned char kind = map.kind[*p];
+    if (kind == kQuote) {
       inside = !inside;
-    } else if (m == ' ' && !inside) {
+    } else if (kind == kBlank && !inside) {
       continue;
     }
-    dest[kept++] = m;
+    dest[kept++] = static_cast<char>(map.to[*p]);
   }
   out.resize(kept);
 }

@@ -3,13 +3,46 @@
 // seen before costs a hash and, nearly always, one probe.
 #include "records/code_lookup.h"
 
-#include <functional>
+#include <cstring>
 
 namespace {
 
 constexpr std::string_view kDefaultFirstCode = "999";
 constexpr std::string_view kDefaultSecondCode = "XXX";
 constexpr size_t kInitialSlots = 256;
+
+uint64_t Load64(const unsigned char* p) {
+  uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+
+uint32_t Load32(const unsigned char* p) {
+  uint32_t w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+
+// A hash of a short field in a few multiplications: whole words, the last
+// (possibly overlapping) word, the length, and a final mix so that the low
+// bits the table uses depend on every byte.
+uint64_t HashField(std::string_view field) {
+  constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(field.data());
+  const size_t n = field.size();
+  uint64_t h = n * kMul;
+  if (n >= 8) {
+    for (size_t i = 0; i + 8 <= n; i += 8) h = (h ^ Load64(p + i)) * kMul;
+    h = (h ^ Load64(p + n - 8)) * kMul;
+  } else if (n >= 4) {
+    h = (h ^ (Load32(p) | static_cast<uint64_t>(Load32(p + n - 4)) << 32)) * kMul;
+  } else if (n > 0) {
+    h = (h ^ (p[0] | p[n / 2] << 8 | p[n - 1] << 16)) * kMul;
+  }
+  h ^= h >> 32;
+  h *= 0xD6E8FEB86659FD93ull;
+  return h ^ (h >> 32);
+}
 
 }  // namespace
 
@@ -50,7 +83,7 @@ void CodeLookup::Grow() {
 
 int CodeLookup::FindEntry(std::string_view country_field) {
   if (country_field.size() > kMaxCachedLength) return matcher_.FirstEntryIn(country_field);
-  const uint64_t hash = std::hash<std::string_view>{}(country_field);
+  const uint64_t hash = HashField(country_field);
   Slot* slot = Probe(hash, country_field);
   if (slot->entry >= 0) return slot->entry;
   const int entry = matcher_.FirstEntryIn(country_field);

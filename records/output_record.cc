@@ -1,8 +1,10 @@
-// Output records built in one buffer kept for the whole run, so writing a
-// record allocates nothing once the buffer has grown to the longest record.
+// Output records as a list of pieces (the record line, gaps, codes, pads,
+// delimiters, quotes), joined into a text or written straight into the
+// output channel's buffer, so writing a record copies its bytes once.
 #include "records/output_record.h"
 
-#include <algorithm>
+#include <array>
+#include <span>
 #include <string_view>
 
 #include "console/run_error.h"
@@ -12,57 +14,66 @@
 namespace {
 
 constexpr size_t kCodeWidth = 3;
+constexpr std::string_view kPad = "   ";
+constexpr std::string_view kQuote = "\"";
 
-size_t FixedCodeWidth(std::string_view code) { return std::max(code.size(), kCodeWidth); }
+// The pieces of one output record in order: at most 9, for a delimited
+// record with quoted codes.
+struct Pieces {
+  std::array<std::string_view, 9> part;
+  size_t count = 0;
+  size_t length = 0;
 
-size_t DelimitedCodeWidth(std::string_view code, bool literals) {
-  return code.size() + (literals ? 2 : 0);
-}
+  void Add(std::string_view piece) {
+    part[count++] = piece;
+    length += piece.size();
+  }
+  void AddFixedCode(std::string_view code) {
+    Add(code);
+    if (code.size() < kCodeWidth) Add(kPad.substr(0, kCodeWidth - code.size()));
+  }
+  void AddDelimitedCode(std::string_view code, bool literals) {
+    if (literals) Add(kQuote);
+    Add(code);
+    if (literals) Add(kQuote);
+  }
+  std::span<const std::string_view> span() const { return {part.data(), count}; }
+};
 
-void AppendFixedCode(std::string& out, std::string_view code) {
-  out.append(code);
-  if (code.size() < kCodeWidth) out.append(kCodeWidth - code.size(), ' ');
-}
-
-void AppendDelimitedCode(std::string& out, std::string_view code, bool literals) {
-  if (literals) out.push_back('"');
-  out.append(code);
-  if (literals) out.push_back('"');
+// False when SourceFormat is neither "F" nor "D". Error 5 when the record
+// would be longer than a text value.
+bool OutputPieces(const RunSettings& settings, const RecordState& record, Pieces& out) {
+  if (settings.SourceFormat == "F") {
+    out.Add(record.RecordLine);
+    out.Add("  ");
+    out.AddFixedCode(record.RecordFirstCode);
+    out.AddFixedCode(record.RecordSecondCode);
+  } else if (settings.SourceFormat == "D") {
+    const bool literals = settings.UseLiterals == 1;
+    out.Add(record.RecordLine);
+    out.Add(settings.FieldDelimiter);
+    out.AddDelimitedCode(record.RecordFirstCode, literals);
+    out.Add(settings.FieldDelimiter);
+    out.AddDelimitedCode(record.RecordSecondCode, literals);
+  } else {
+    return false;
+  }
+  if (out.length > kMaxTextLength) RaiseRunError(kErrIllegalFunctionCall);
+  return true;
 }
 
 }  // namespace
 
 bool FormOutputRecord(const RunSettings& settings, const RecordState& record, std::string& out) {
   out.clear();
-  const std::string_view first = record.RecordFirstCode;
-  const std::string_view second = record.RecordSecondCode;
-  if (settings.SourceFormat == "F") {
-    const size_t length = record.RecordLine.size() + 2 + FixedCodeWidth(first) + FixedCodeWidth(second);
-    if (length > kMaxTextLength) RaiseRunError(kErrIllegalFunctionCall);
-    out.append(record.RecordLine);
-    out.append("  ");
-    AppendFixedCode(out, first);
-    AppendFixedCode(out, second);
-    return true;
-  }
-  if (settings.SourceFormat == "D") {
-    const bool literals = settings.UseLiterals == 1;
-    const std::string_view delimiter = settings.FieldDelimiter;
-    const size_t length = record.RecordLine.size() + 2 * delimiter.size() +
-                          DelimitedCodeWidth(first, literals) + DelimitedCodeWidth(second, literals);
-    if (length > kMaxTextLength) RaiseRunError(kErrIllegalFunctionCall);
-    out.append(record.RecordLine);
-    out.append(delimiter);
-    AppendDelimitedCode(out, first, literals);
-    out.append(delimiter);
-    AppendDelimitedCode(out, second, literals);
-    return true;
-  }
-  return false;
+  Pieces pieces;
+  if (!OutputPieces(settings, record, pieces)) return false;
+  out.reserve(pieces.length);
+  for (std::string_view piece : pieces.span()) out.append(piece);
+  return true;
 }
 
 void WriteOutputRecord(const RunSettings& settings, RecordState& record) {
-  static std::string out;
   struct EmptyCodes {
     RecordState& record;
     ~EmptyCodes() {
@@ -70,5 +81,6 @@ void WriteOutputRecord(const RunSettings& settings, RecordState& record) {
       record.RecordSecondCode.clear();
     }
   } empty_codes{record};
-  if (FormOutputRecord(settings, record, out)) WriteLine(kOutputChannel, out);
+  Pieces pieces;
+  if (OutputPieces(settings, record, pieces)) WriteLineParts(kOutputChannel, pieces.span());
 }

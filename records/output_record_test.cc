@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "console/run_error.h"
 #include "console/text.h"
@@ -173,6 +175,38 @@ TEST_F(WriteOutputRecordTest, TooLongARecordKeepsTheRecordsBefore) {
     EXPECT_EQ(e.number, kErrIllegalFunctionCall);
   }
   EXPECT_EQ(Written(), "first,,\r\n");
+}
+
+// The record written goes straight into the channel's buffer piece by
+// piece; it must be the record FormOutputRecord forms, in every layout,
+// with codes of every length, any delimiter, and an empty record line.
+TEST_F(WriteOutputRecordTest, WrittenLineIsTheFormedRecord) {
+  const std::vector<std::string> codes = {"", "1", "25", "250", "1234", "\"q\""};
+  std::string expected, formed;
+  for (std::string format : {"F", "D"}) {
+    for (int literals : {0, 1}) {
+      for (std::string delimiter : {",", "", "ab", "\""}) {
+        for (const std::string& first : codes) {
+          for (const std::string& second : codes) {
+            for (std::string line : {"SMITH", "", "a,b,"}) {
+              RunSettings settings;
+              settings.SourceFormat = format;
+              settings.UseLiterals = literals;
+              settings.FieldDelimiter = delimiter;
+              RecordState record;
+              record.RecordLine = line;
+              record.RecordFirstCode = first;
+              record.RecordSecondCode = second;
+              ASSERT_TRUE(FormOutputRecord(settings, record, formed));
+              expected += formed + "\r\n";
+              WriteOutputRecord(settings, record);
+            }
+          }
+        }
+      }
+    }
+  }
+  EXPECT_EQ(Written(), expected);
 }
 
 }  // namespace
