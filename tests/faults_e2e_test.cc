@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -177,6 +178,11 @@ class HeldOutput {
     if (reader_.joinable()) reader_.join();
     return bytes_;
   }
+  // The reader goes away: the program's next write meets a broken pipe.
+  void Close() {
+    ::close(fd_);
+    fd_ = -1;
+  }
 
  private:
   int fd_ = -1;
@@ -200,6 +206,23 @@ class FaultsE2E : public testing::TestWithParam<std::string> {
     auto s = std::make_unique<TerminalSession>(o);
     EXPECT_TRUE(s->WaitForText(kInputPrompt, 5, 5)) << s->Screen();
     return s;
+  }
+
+  // A fixed run of a long input (in.txt) into the pipe `fifo` under the
+  // terminal, started and waited for until it stands still inside a write,
+  // in mid-run.
+  struct HeldRun {
+    LongRun run;
+    std::unique_ptr<HeldOutput> out;
+    std::unique_ptr<TerminalSession> s;  // ends the program before `out` reads to the end
+  };
+  void StartHeld(int records, const std::string& fifo, HeldRun& held) const {
+    held.run = MakeLongRun(records);
+    e2e::WriteFile(Path("in.txt"), held.run.input);
+    held.out = std::make_unique<HeldOutput>(Path(fifo));
+    held.s = Start();
+    held.s->Type(FixedAnswers("in.txt", fifo, "\r"));
+    ASSERT_TRUE(held.s->WaitUntil([&] { return held.out->Full(); }, 20s)) << held.s->Screen();
   }
 
   std::string dir_;
@@ -230,22 +253,21 @@ TEST_P(FaultsE2E, OutputOnAFullDeviceIsDiskFull) {
 // that nothing outlives the test process. Empty when the machine does not
 // allow it.
 std::string SmallFileSystem(const std::string& dir, size_t bytes, std::string& why) {
-  static bool private_mounts = [&] {
-    if (::unshare(CLONE_NEWNS) != 0) {
-      why = std::string("unshare(CLONE_NEWNS): ") + std::strerror(errno);
-      return false;
-    }
+  static const std::string no_namespace = [] {
+    if (::unshare(CLONE_NEWNS) != 0) return "unshare(CLONE_NEWNS): "s + std::strerror(errno);
     if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-      why = std::string("making mounts private: ") + std::strerror(errno);
-      return false;
+      return "making mounts private: "s + std::strerror(errno);
     }
-    return true;
+    return ""s;
   }();
-  if (!private_mounts) return "";
+  if (!no_namespace.empty()) {
+    why = no_namespace;
+    return "";
+  }
   fs::create_directories(dir);
   const std::string size = "size=" + std::to_string(bytes);
   if (::mount("tmpfs", dir.c_str(), "tmpfs", 0, size.c_str()) != 0) {
-    why = std::string("mount tmpfs: ") + std::strerror(errno);
+    why = "mount tmpfs: "s + std::strerror(errno);
     return "";
   }
   return dir;
@@ -448,31 +470,114 @@ TEST_P(FaultsE2E, BinaryGarbageIsCopiedRecordByRecord) {
                                delimited_codes));
 }
 
+// The record count on the processing screen, 0 when none is shown.
+int CountShown(const TerminalSession& s) {
+  constexpr std::string_view kCounter = "    Processing Record:  ";
+  const std::string row = s.Row(7);
+  if (!row.starts_with(kCounter)) return 0;
+  return std::atoi(row.c_str() + kCounter.size());
+}
+
 // A signal that ends the run while it stands in the middle of a long input:
 // the records written so far are whole, in order, and are all that the
 // output holds; the input is untouched and the terminal restored.
 TEST_P(FaultsE2E, SignalInTheMiddleOfALongRun) {
-  const LongRun run = MakeLongRun(200000);
-  e2e::WriteFile(Path("in.txt"), run.input);
   for (int signal : {SIGTERM, SIGHUP, SIGQUIT}) {
     const std::string name = strsignal(signal);
-    const std::string fifo = Path("out" + std::to_string(signal));
-    HeldOutput out(fifo);
-    auto s = Start();
-    s->Type(FixedAnswers("in.txt", fs::path(fifo).filename().string(), "\r"));
-    ASSERT_TRUE(s->WaitUntil([&] { return out.Full(); }, 20s)) << name << "\n" << s->Screen();
+    HeldRun held;
+    ASSERT_NO_FATAL_FAILURE(StartHeld(200000, "out" + std::to_string(signal), held)) << name;
+    auto& [run, out, s] = held;
     s->Signal(signal);
-    out.Release();
+    out->Release();
     EXPECT_EQ(s->WaitExit(20s), 128 + signal) << name << "\n" << s->Screen();
-    // The last frame is sent at the end, whatever the way out.
-    EXPECT_TRUE(s->Row(7).starts_with("    Processing Record:")) << name << "\n" << s->Screen();
-    const std::string& written = out.Bytes();
+    const std::string& written = out->Bytes();
     EXPECT_TRUE(IsWholeRecordPrefix(written, run.output)) << name;
     EXPECT_LT(written.size(), run.output.size()) << name << ": the run went on to its end";
-    EXPECT_GT(written.size(), 0u) << name;
+    // The last frame is sent at the end, whatever the way out, so the count
+    // shown is that of the record being processed when the signal came: the
+    // output holds the records before it, and that one too when it was
+    // done with.
+    const int count = CountShown(*s);
+    ASSERT_GT(count, 0) << name << "\n" << s->Screen();
+    if (written != MakeLongRun(count).output) {
+      EXPECT_EQ(written, MakeLongRun(count - 1).output)
+          << name << ": not the records up to the count shown, " << count;
+    }
     ExpectTerminalRestored(*s, name);
+    EXPECT_EQ(e2e::ReadFile(Path("in.txt")), run.input) << name;
   }
-  EXPECT_EQ(e2e::ReadFile(Path("in.txt")), run.input);
+}
+
+// A signal while the output stands still (a pipe nobody drains, a printer
+// out of paper) still ends the program promptly, with the terminal restored:
+// a hangup must not leave it waiting for ever in a write.
+TEST_P(FaultsE2E, SignalWhileTheOutputIsStalled) {
+  GTEST_SKIP() << "known fault: a terminating signal is not acted on while a write to the "
+                  "output blocks (the interrupted write is only retried); remove this skip "
+                  "once it is";
+  for (int signal : {SIGTERM, SIGHUP}) {
+    const std::string name = strsignal(signal);
+    HeldRun held;
+    ASSERT_NO_FATAL_FAILURE(StartHeld(50000, "stalled" + std::to_string(signal), held)) << name;
+    auto& [run, out, s] = held;
+    s->Signal(signal);
+    EXPECT_EQ(s->WaitExit(5s), 128 + signal) << name << ": still waiting in its write";
+    ExpectTerminalRestored(*s, name);
+    // What reached the pipe is the start of the output, though the reader
+    // may have taken only part of a record.
+    out->Release();
+    const std::string& written = out->Bytes();
+    EXPECT_EQ(run.output.compare(0, written.size(), written), 0) << name;
+  }
+}
+
+// The reader of the output pipe goes away in the middle of the run: the
+// write fails, and that is reported, not passed off as a normal end.
+TEST_P(FaultsE2E, OutputPipeWhoseReaderGoesAway) {
+  HeldRun held;
+  ASSERT_NO_FATAL_FAILURE(StartHeld(50000, "out.fifo", held));
+  auto& [run, out, s] = held;
+  out->Close();
+  ASSERT_TRUE(s->WaitForText(kPressAnyKey)) << s->Screen();
+  EXPECT_NE(s->Screen().find("Device I/O error in module QUELVAR  at address "), std::string::npos)
+      << s->Screen();
+  EXPECT_EQ(EndAtTheKeyWait(*s), 255) << s->Screen();
+  ExpectTerminalRestored(*s, "after a broken pipe");
+}
+
+// The process state letter of `pid` from /proc: 'T' while it is stopped.
+char ProcessState(pid_t pid) {
+  const std::string stat = e2e::ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  const size_t paren = stat.rfind(')');
+  return paren != std::string::npos && paren + 2 < stat.size() ? stat[paren + 2] : '?';
+}
+
+// Stopped from outside in the middle of the run, the program gives the
+// terminal back as it found it; continued, it takes it again and finishes
+// the run with every record.
+TEST_P(FaultsE2E, StoppedAndContinuedDuringTheRun) {
+  HeldRun held;
+  ASSERT_NO_FATAL_FAILURE(StartHeld(100000, "out.fifo", held));
+  auto& [run, out, s] = held;
+  const std::string raw = s->SettingsNow();
+  EXPECT_NE(raw, s->SettingsBefore()) << "the run is expected in raw mode";
+  s->Signal(SIGTSTP);
+  // Stopped, and what it sent before stopping read in.
+  ASSERT_TRUE(s->WaitUntil([&] {
+    out->Some();
+    return ProcessState(s->pid()) == 'T' && s->CursorVisible() &&
+           s->Shape() == TerminalSession::CursorShape::kBlock;
+  }, 20s)) << "state " << ProcessState(s->pid()) << "\n" << s->Screen();
+  ExpectTerminalRestored(*s, "while stopped");
+  s->Signal(SIGCONT);
+  ASSERT_TRUE(s->WaitUntil([&] {
+    out->Some();
+    return s->SettingsNow() == raw;
+  }, 20s)) << "raw mode again after SIGCONT";
+  out->Release();
+  EXPECT_EQ(s->WaitExit(30s), 0) << s->Screen();
+  EXPECT_EQ(out->Bytes(), run.output);
+  ExpectTerminalRestored(*s, "after a normal end");
 }
 
 // A signal while the error report waits for its key ends the program there.
@@ -491,30 +596,47 @@ TEST_P(FaultsE2E, SignalAtTheReportsKeyWait) {
 // Resized in the middle of the run, larger, smaller than the screen and back
 // to 24 rows, the program goes on and writes every record.
 TEST_P(FaultsE2E, TerminalResizedDuringTheRun) {
-  const LongRun run = MakeLongRun(100000);
-  e2e::WriteFile(Path("in.txt"), run.input);
-  HeldOutput out(Path("out.fifo"));
-  auto s = Start();
-  s->Type(FixedAnswers("in.txt", "out.fifo", "\r"));
-  ASSERT_TRUE(s->WaitUntil([&] { return out.Full(); }, 20s)) << s->Screen();
+  HeldRun held;
+  ASSERT_NO_FATAL_FAILURE(StartHeld(100000, "out.fifo", held));
+  auto& [run, out, s] = held;
   for (auto [rows, columns] : {std::pair{30, 100}, std::pair{20, 60}, std::pair{24, 80}}) {
     s->Resize(rows, columns);
     // Let the run go on until it has drawn again, so that it sees each size.
     const size_t drawn = s->Output().size();
     ASSERT_TRUE(s->WaitUntil([&] {
-      out.Some();
+      out->Some();
       return s->Output().size() > drawn;
     })) << rows << "x" << columns << "\n" << s->Screen();
   }
-  out.Release();
+  out->Release();
   EXPECT_EQ(s->WaitExit(30s), 0) << s->Screen();
-  EXPECT_EQ(out.Bytes(), run.output);
+  EXPECT_EQ(out->Bytes(), run.output);
   EXPECT_EQ(s->Row(3).substr(0, 19), "    Source:  in.txt") << s->Screen();
   EXPECT_EQ(s->Row(4).substr(0, 21), "    Target:  out.fifo") << s->Screen();
   EXPECT_EQ(s->Row(7).substr(0, 32), "    Processing Record:   100000 ") << s->Screen();
   EXPECT_EQ(s->CursorRow(), 23);
   EXPECT_EQ(s->CursorColumn(), 1);
   ExpectTerminalRestored(*s, "after a normal end");
+}
+
+// A "Y" at the quit prompt in the middle of the run: the records up to the
+// count shown, and the terminal as it was.
+TEST_P(FaultsE2E, QuitDuringTheRun) {
+  HeldRun held;
+  ASSERT_NO_FATAL_FAILURE(StartHeld(100000, "out.fifo", held));
+  auto& [run, out, s] = held;
+  s->Type("q");
+  ASSERT_TRUE(s->WaitUntil([&] {
+    out->Some();
+    return s->Row(23).starts_with("Quit? (Y/N):  ");
+  }, 20s)) << s->Screen();
+  s->Type("y\r");
+  out->Release();
+  EXPECT_EQ(s->WaitExit(), 0) << s->Screen();
+  const int count = CountShown(*s);
+  EXPECT_LT(count, 100000);
+  EXPECT_EQ(out->Bytes(), MakeLongRun(count).output) << count;
+  ExpectTerminalRestored(*s, "after a Y to the quit prompt");
 }
 
 TEST_P(FaultsE2E, ClosedOrEmptyStandardInput) {
