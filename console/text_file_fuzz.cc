@@ -1,6 +1,6 @@
 // Fuzz target for the text files: ReadLine and AtEndOfFile over arbitrary
 // bytes against a byte-by-byte walk of the line rules, then the lines written
-// back with WriteLine and read again. The files are memory files opened by
+// back with WriteLine and WriteLineParts and read again. The files are memory files opened by
 // their /proc name, so nothing touches the disk.
 #include <sys/mman.h>
 #include <unistd.h>
@@ -193,7 +193,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   OpenTextFile(output.name, kOut, FileMode::kOutput);
   for (const std::string& line : expected.lines) {
     if (!SurvivesRoundTrip(line)) continue;
-    WriteLine(kOut, line);
+    if (kept.size() % 2 == 0) {
+      WriteLine(kOut, line);
+    } else {
+      // Every other line in three parts, some of them empty.
+      const std::string_view whole(line);
+      const size_t a = whole.size() / 3, b = whole.size() - whole.size() / 4;
+      const std::string_view parts[] = {whole.substr(0, a), whole.substr(a, b - a), whole.substr(b)};
+      WriteLineParts(kOut, parts);
+    }
     written += line;
     written += "\r\n";
     kept.push_back(line);
