@@ -8,9 +8,12 @@
 #include <signal.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <deque>
 #include <exception>
@@ -94,18 +97,41 @@ void FlushStream() {
   c.stream.clear();
 }
 
+// The first CR or LF in [p, end), or end; 16 bytes at a time.
+const char* FindLineEnd(const char* p, const char* end) {
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+  for (; end - p >= 16; p += 16) {
+    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    unsigned mask = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, cr), _mm_cmpeq_epi8(x, lf))));
+    if (mask != 0) return p + __builtin_ctz(mask);
+  }
+#endif
+  for (; p < end; ++p) {
+    if (*p == '\r' || *p == '\n') return p;
+  }
+  return end;
+}
+
+// Bytes that go into the stream as they are.
+void StreamAppend(std::string_view bytes) {
+  Console& c = console;
+  c.stream.append(bytes);
+  if (c.stream.size() >= kStreamFlushSize) FlushStream();
+}
+
 // Printed bytes in the stream: each CR and each LF becomes CR LF.
 void StreamPrinted(std::string_view bytes) {
   Console& c = console;
-  while (!bytes.empty()) {
-    size_t end = bytes.find_first_of("\r\n");
-    if (end == std::string_view::npos) {
-      c.stream.append(bytes);
-      break;
-    }
-    c.stream.append(bytes.substr(0, end));
-    c.stream += "\r\n";
-    bytes.remove_prefix(end + 1);
+  const char* p = bytes.data();
+  const char* end = p + bytes.size();
+  while (p < end) {
+    const char* line_end = FindLineEnd(p, end);
+    c.stream.append(p, static_cast<size_t>(line_end - p));
+    if (line_end == end) break;
+    c.stream.append("\r\n", 2);
+    p = line_end + 1;
   }
   if (c.stream.size() >= kStreamFlushSize) FlushStream();
 }
@@ -526,10 +552,13 @@ void MoveCursor(int row, int column) {
   }
 }
 
+// With standard output redirected, printed bytes go to the stream instead
+// of the screen: the model is never shown then, so the print operations
+// leave it alone (MoveCursor still checks its bounds against it).
 void PrintText(std::string_view text) {
   CheckSignals();
-  console.screen.PrintText(text);
   if (console.display_tty) {
+    console.screen.PrintText(text);
     MaybeRender();
   } else {
     StreamPrinted(text);
@@ -538,29 +567,26 @@ void PrintText(std::string_view text) {
 
 void PrintLine(std::string_view text) {
   CheckSignals();
-  console.screen.PrintLine(text);
   if (console.display_tty) {
+    console.screen.PrintLine(text);
     MaybeRender();
   } else {
     StreamPrinted(text);
-    StreamPrinted("\r");
+    StreamAppend("\r\n");
   }
 }
 
 void PrintNumberLine(int32_t number) {
   CheckSignals();
-  console.screen.PrintNumberLine(number);
+  char buffer[kNumberTextSize];
+  const std::string_view text = NumberLineText(number, buffer);
   if (console.display_tty) {
+    console.screen.PrintLine(text);
     MaybeRender();
   } else {
-    // The sign place, the digits, one blank and the line end.
-    int64_t v = number;
-    char buf[16];
-    buf[0] = v < 0 ? '-' : ' ';
-    char* end = std::to_chars(buf + 1, buf + sizeof buf, v < 0 ? -v : v).ptr;
-    *end++ = ' ';
-    *end++ = '\r';
-    StreamPrinted(std::string_view(buf, static_cast<size_t>(end - buf)));
+    // The number's text holds no CR or LF.
+    StreamAppend(text);
+    StreamAppend("\r\n");
   }
 }
 

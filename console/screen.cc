@@ -61,7 +61,34 @@ bool AllPrintable(const unsigned char* p, size_t n) {
   return true;
 }
 
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
 }  // namespace
+
+// Two digits at a time from the right: the record loop prints a count for
+// every record.
+std::string_view NumberLineText(int32_t number, char (&buffer)[kNumberTextSize]) {
+  char* end = buffer + kNumberTextSize;
+  char* p = end;
+  *--p = ' ';
+  uint32_t m = number < 0 ? 0u - static_cast<uint32_t>(number) : static_cast<uint32_t>(number);
+  while (m >= 100) {
+    p -= 2;
+    std::memcpy(p, kDigitPairs + (m % 100) * 2, 2);
+    m /= 100;
+  }
+  if (m >= 10) {
+    p -= 2;
+    std::memcpy(p, kDigitPairs + m * 2, 2);
+  } else {
+    *--p = static_cast<char>('0' + m);
+  }
+  *--p = number < 0 ? '-' : ' ';
+  return std::string_view(p, static_cast<size_t>(end - p));
+}
 
 Screen::Screen() { std::memset(cells_, ' ', sizeof cells_); }
 
@@ -212,18 +239,8 @@ void Screen::PrintLine(std::string_view text) {
 }
 
 void Screen::PrintNumberLine(int32_t number) {
-  char buf[16];
-  char* end = buf + sizeof buf;
-  char* p = end;
-  *--p = ' ';
-  int64_t v = number;
-  uint64_t magnitude = v < 0 ? static_cast<uint64_t>(-v) : static_cast<uint64_t>(v);
-  do {
-    *--p = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  *--p = number < 0 ? '-' : ' ';
-  PrintLine(std::string_view(p, static_cast<size_t>(end - p)));
+  char buffer[kNumberTextSize];
+  PrintLine(NumberLineText(number, buffer));
 }
 
 void Screen::Clear() {

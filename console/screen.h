@@ -14,6 +14,13 @@ constexpr int kScrollRows = 24;  // rows 1 to 24 scroll; row 25 stands apart
 
 enum class CursorShape { kUnderline, kBlock };
 
+// Room for the text of any 32-bit number as PrintNumberLine prints it.
+constexpr size_t kNumberTextSize = 16;
+// What PrintNumberLine prints before its line end: the sign place (a blank,
+// or "-" for a negative number), the decimal digits without leading zeros,
+// one blank. The text is written into `buffer` and lies there.
+std::string_view NumberLineText(int32_t number, char (&buffer)[kNumberTextSize]);
+
 class Screen {
  public:
   // Blank cells, cursor at row 1, column 1, function-key line hidden.

@@ -6,6 +6,7 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -160,6 +161,26 @@ TEST(ScreenTest, PrintNumberLineFormatsSignDigitsAndBlank) {
     EXPECT_EQ(s.RowText(7), Row(c.shown)) << c.number;
     EXPECT_EQ(s.row(), 8) << c.number;
     EXPECT_EQ(s.column(), 1) << c.number;
+  }
+}
+
+// The digits are made two at a time: every count of digits, both signs,
+// the ends of the range, and the powers of ten with their neighbours must
+// read as the plain decimal text does.
+TEST(ScreenTest, NumberLineTextIsSignDecimalDigitsAndBlank) {
+  std::vector<int64_t> numbers = {0, INT32_MAX, INT32_MIN, INT32_MIN + 1};
+  for (int64_t ten = 1; ten <= 1000000000; ten *= 10) {
+    for (int64_t n : {ten - 1, ten, ten + 1, 2 * ten + 3}) {
+      numbers.push_back(n);
+      numbers.push_back(-n);
+    }
+  }
+  std::mt19937 random(7);
+  for (int i = 0; i < 10000; ++i) numbers.push_back(static_cast<int32_t>(random()));
+  for (int64_t n : numbers) {
+    char buffer[kNumberTextSize];
+    const std::string plain = (n < 0 ? "-" : " ") + std::to_string(n < 0 ? -n : n) + " ";
+    ASSERT_EQ(NumberLineText(static_cast<int32_t>(n), buffer), plain) << n;
   }
 }
 

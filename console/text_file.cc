@@ -356,6 +356,31 @@ const char* FindSpecial(const char* p, const char* end) {
   return end;
 }
 
+// memcpy for the short pieces of an output record (codes, gaps, quotes)
+// without a call: overlapping loads and stores that touch only [src, src + n).
+inline void CopyPiece(char* dst, const char* src, size_t n) {
+  if (n > 16) {
+    std::memcpy(dst, src, n);
+  } else if (n >= 8) {
+    uint64_t a, b;
+    std::memcpy(&a, src, 8);
+    std::memcpy(&b, src + n - 8, 8);
+    std::memcpy(dst, &a, 8);
+    std::memcpy(dst + n - 8, &b, 8);
+  } else if (n >= 4) {
+    uint32_t a, b;
+    std::memcpy(&a, src, 4);
+    std::memcpy(&b, src + n - 4, 4);
+    std::memcpy(dst, &a, 4);
+    std::memcpy(dst + n - 4, &b, 4);
+  } else if (n > 0) {
+    const char first = src[0], middle = src[n / 2], last = src[n - 1];
+    dst[0] = first;
+    dst[n / 2] = middle;
+    dst[n - 1] = last;
+  }
+}
+
 void Collect(std::string& line, const char* p, size_t n) {
   if (line.size() + n > kMaxLine) RaiseRunError(kErrIllegalFunctionCall);
   line.append(p, n);
@@ -487,8 +512,7 @@ void WriteLineParts(int channel, std::span<const std::string_view> parts) {
   }
   char* out = ch.buffer.get() + ch.fill;
   for (std::string_view part : parts) {
-    if (part.empty()) continue;
-    std::memcpy(out, part.data(), part.size());
+    CopyPiece(out, part.data(), part.size());
     out += part.size();
   }
   out[0] = '\r';

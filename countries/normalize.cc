@@ -12,15 +12,11 @@ const std::string_view RecordTranslation = "& - . \" ";
 
 namespace {
 
-// What the third step does with a byte once it is upper-cased and
-// translated.
-enum ByteKind : unsigned char { kKeep, kBlank, kQuote };
-
-// Left uninitialised until BuildMap fills it: the record loop's calls use
-// a prebuilt map and must not pay for clearing a scratch one.
+// Each byte upper-cased, then translated. Left uninitialised until BuildMap
+// fills it: the record loop's calls use a prebuilt map and must not pay for
+// clearing a scratch one.
 struct ByteMap {
-  std::array<unsigned char, 256> to;  // upper-cased, then translated
-  std::array<unsigned char, 256> kind;
+  std::array<unsigned char, 256> to;
 };
 
 // Built from UpperCase and TranslateChars themselves, so the one-pass form
@@ -31,11 +27,7 @@ ByteMap BuildMap(std::string_view translation) {
   std::string mapped = UpperCase(all);
   TranslateChars(mapped, translation);
   ByteMap map;
-  for (int i = 0; i < 256; ++i) {
-    const unsigned char m = static_cast<unsigned char>(mapped[i]);
-    map.to[i] = m;
-    map.kind[i] = m == ' ' ? kBlank : m == '"' ? kQuote : kKeep;
-  }
+  for (int i = 0; i < 256; ++i) map.to[i] = static_cast<unsigned char>(mapped[i]);
   return map;
 }
 
@@ -62,24 +54,24 @@ void NormalizeCountryName(std::string_view text, std::string_view translation, s
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
   const unsigned char* end = p + text.size();
   size_t kept = 0;
-  // Until the first double quote every blank goes: each byte is stored and
+  // Until the first double quote every blank goes: each byte is stored, and
   // kept unless it is a blank, without a branch on the byte.
   for (; p < end; ++p) {
-    const unsigned char kind = map.kind[*p];
-    if (kind == kQuote) break;
-    dest[kept] = static_cast<char>(map.to[*p]);
-    kept += kind == kKeep;
+    const unsigned char m = map.to[*p];
+    if (m == '"') break;
+    dest[kept] = static_cast<char>(m);
+    kept += m != ' ';
   }
   // After it, blanks between an opening and a closing double quote stay.
   bool inside = false;
   for (; p < end; ++p) {
-    const unsigned char kind = map.kind[*p];
-    if (kind == kQuote) {
+    const unsigned char m = map.to[*p];
+    if (m == '"') {
       inside = !inside;
-    } else if (kind == kBlank && !inside) {
+    } else if (m == ' ' && !inside) {
       continue;
     }
-    dest[kept++] = static_cast<char>(map.to[*p]);
+    dest[kept++] = static_cast<char>(m);
   }
   out.resize(kept);
 }

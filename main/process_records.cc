@@ -50,6 +50,9 @@ void ProcessRecords() {
   OpenTextFile(settings.OutputPath, kOutputChannel, FileMode::kOutput);
 
   CodeLookup lookup(p.Table);
+  // Nothing in the loop changes the settings.
+  const bool fixed = settings.SourceFormat == "F";
+  const bool delimited = settings.SourceFormat == "D";
   while (!AtEndOfFile(kInputChannel)) {
     // The count is a 32-bit number: past its range the run ends with the
     // overflow report rather than showing a wrong count.
@@ -60,10 +63,10 @@ void ProcessRecords() {
     PrintNumberLine(p.RecordCount);
     ReadLine(kInputChannel, record.RecordLine);
     if (!IsBlankText(record.RecordLine)) {
-      if (settings.SourceFormat == "F") {
+      if (fixed) {
         ExtractFixedField(record.RecordLine, settings, record.CountryField);
       }
-      if (settings.SourceFormat == "D") {
+      if (delimited) {
         ExtractDelimitedField(record.RecordLine, settings, record.CountryField);
       }
       if (!record.CountryField.empty()) {

@@ -23,6 +23,18 @@ uint32_t Load32(const unsigned char* p) {
   return w;
 }
 
+// Byte equality of two fields of the same length, without a call for the
+// short ones.
+bool SameBytes(const unsigned char* a, const unsigned char* b, size_t n) {
+  if (n >= 8 && n <= 16) {
+    return ((Load64(a) ^ Load64(b)) | (Load64(a + n - 8) ^ Load64(b + n - 8))) == 0;
+  }
+  if (n >= 4 && n < 8) {
+    return ((Load32(a) ^ Load32(b)) | (Load32(a + n - 4) ^ Load32(b + n - 4))) == 0;
+  }
+  return n == 0 || std::memcmp(a, b, n) == 0;
+}
+
 // A hash of a short field in a few multiplications: whole words, the last
 // (possibly overlapping) word, the length, and a final mix so that the low
 // bits the table uses depend on every byte.
@@ -63,7 +75,8 @@ CodeLookup::Slot* CodeLookup::Probe(uint64_t hash, std::string_view field) {
     Slot& slot = slots_[i];
     if (slot.entry < 0) return &slot;
     if (slot.hash == hash && slot.length == field.size() &&
-        std::string_view(keys_).substr(slot.offset, slot.length) == field) {
+        SameBytes(reinterpret_cast<const unsigned char*>(keys_.data()) + slot.offset,
+                  reinterpret_cast<const unsigned char*>(field.data()), field.size())) {
       return &slot;
     }
   }

@@ -3,7 +3,6 @@
 // output channel's buffer, so writing a record copies its bytes once.
 #include "records/output_record.h"
 
-#include <array>
 #include <span>
 #include <string_view>
 
@@ -17,60 +16,51 @@ constexpr size_t kCodeWidth = 3;
 constexpr std::string_view kPad = "   ";
 constexpr std::string_view kQuote = "\"";
 
-// The pieces of one output record in order: at most 9, for a delimited
-// record with quoted codes.
-struct Pieces {
-  std::array<std::string_view, 9> part;
-  size_t count = 0;
-  size_t length = 0;
+std::string_view Pad(std::string_view code) {
+  return code.size() < kCodeWidth ? kPad.substr(0, kCodeWidth - code.size()) : std::string_view();
+}
 
-  void Add(std::string_view piece) {
-    part[count++] = piece;
-    length += piece.size();
-  }
-  void AddFixedCode(std::string_view code) {
-    Add(code);
-    if (code.size() < kCodeWidth) Add(kPad.substr(0, kCodeWidth - code.size()));
-  }
-  void AddDelimitedCode(std::string_view code, bool literals) {
-    if (literals) Add(kQuote);
-    Add(code);
-    if (literals) Add(kQuote);
-  }
-  std::span<const std::string_view> span() const { return {part.data(), count}; }
-};
+std::string_view Quote(bool literals) { return literals ? kQuote : std::string_view(); }
 
-// False when SourceFormat is neither "F" nor "D". Error 5 when the record
+bool IsFormat(const RunSettings& settings, char letter) {
+  return settings.SourceFormat.size() == 1 && settings.SourceFormat[0] == letter;
+}
+
+// Gives `use` the pieces of the output record in order and returns true;
+// false when SourceFormat is neither "F" nor "D". Error 5 when the record
 // would be longer than a text value.
-bool OutputPieces(const RunSettings& settings, const RecordState& record, Pieces& out) {
-  if (settings.SourceFormat == "F") {
-    out.Add(record.RecordLine);
-    out.Add("  ");
-    out.AddFixedCode(record.RecordFirstCode);
-    out.AddFixedCode(record.RecordSecondCode);
-  } else if (settings.SourceFormat == "D") {
-    const bool literals = settings.UseLiterals == 1;
-    out.Add(record.RecordLine);
-    out.Add(settings.FieldDelimiter);
-    out.AddDelimitedCode(record.RecordFirstCode, literals);
-    out.Add(settings.FieldDelimiter);
-    out.AddDelimitedCode(record.RecordSecondCode, literals);
-  } else {
-    return false;
+template <typename Use>
+bool WithPieces(const RunSettings& settings, const RecordState& record, Use use) {
+  const std::string_view first = record.RecordFirstCode;
+  const std::string_view second = record.RecordSecondCode;
+  auto checked = [&](std::span<const std::string_view> pieces) {
+    size_t length = 0;
+    for (std::string_view piece : pieces) length += piece.size();
+    if (length > kMaxTextLength) RaiseRunError(kErrIllegalFunctionCall);
+    use(pieces);
+    return true;
+  };
+  if (IsFormat(settings, 'F')) {
+    const std::string_view pieces[] = {record.RecordLine, "  ", first, Pad(first), second, Pad(second)};
+    return checked(pieces);
   }
-  if (out.length > kMaxTextLength) RaiseRunError(kErrIllegalFunctionCall);
-  return true;
+  if (IsFormat(settings, 'D')) {
+    const std::string_view quote = Quote(settings.UseLiterals == 1);
+    const std::string_view delimiter = settings.FieldDelimiter;
+    const std::string_view pieces[] = {record.RecordLine, delimiter, quote, first, quote,
+                                       delimiter, quote, second, quote};
+    return checked(pieces);
+  }
+  return false;
 }
 
 }  // namespace
 
 bool FormOutputRecord(const RunSettings& settings, const RecordState& record, std::string& out) {
   out.clear();
-  Pieces pieces;
-  if (!OutputPieces(settings, record, pieces)) return false;
-  out.reserve(pieces.length);
-  for (std::string_view piece : pieces.span()) out.append(piece);
-  return true;
+  return WithPieces(settings, record, [&](std::span<const std::string_view> pieces) {
+    for (std::string_view piece : pieces) out.append(piece);
+  });
 }
 
 void WriteOutputRecord(const RunSettings& settings, RecordState& record) {
@@ -81,6 +71,7 @@ void WriteOutputRecord(const RunSettings& settings, RecordState& record) {
       record.RecordSecondCode.clear();
     }
   } empty_codes{record};
-  Pieces pieces;
-  if (OutputPieces(settings, record, pieces)) WriteLineParts(kOutputChannel, pieces.span());
+  WithPieces(settings, record, [](std::span<const std::string_view> pieces) {
+    WriteLineParts(kOutputChannel, pieces);
+  });
 }
