@@ -26,7 +26,8 @@ bool ReferenceItem(std::string_view a, std::string& item) {
   std::string_view after;
   if (!a.empty() && a[0] == '"') {
     size_t close = a.find('"', 1);
-    item = std::string(a.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
+    item = std::string(
+        a.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
     after = close == std::string_view::npos ? std::string_view{} : a.substr(close + 1);
   } else {
     size_t comma = a.find(',');

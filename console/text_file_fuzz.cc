@@ -199,7 +199,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       // Every other line in three parts, some of them empty.
       const std::string_view whole(line);
       const size_t a = whole.size() / 3, b = whole.size() - whole.size() / 4;
-      const std::string_view parts[] = {whole.substr(0, a), whole.substr(a, b - a), whole.substr(b)};
+      const std::string_view parts[] = {whole.substr(0, a), whole.substr(a, b - a),
+                                        whole.substr(b)};
       WriteLineParts(kOut, parts);
     }
     written += line;

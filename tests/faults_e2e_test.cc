@@ -53,8 +53,8 @@ std::string Installed(const std::string& binary) {
 // delimited run with the comma, no literals and the country in field 2.
 std::string FixedAnswers(std::string_view in, std::string_view out, std::string_view end = "\n") {
   std::string a;
-  for (std::string_view s : {in, out, std::string_view("F"), std::string_view("1"),
-                             std::string_view("20")}) {
+  for (std::string_view s :
+       {in, out, std::string_view("F"), std::string_view("1"), std::string_view("20")}) {
     a += std::string(s) + std::string(end);
   }
   return a;
@@ -107,8 +107,9 @@ testing::AssertionResult IsWholeRecordPrefix(const std::string& output,
            << expected.size() << " bytes";
   }
   if (!output.empty() && !output.ends_with("\r\n")) {
-    return testing::AssertionFailure() << "the output ends inside a record: ..."
-                                       << output.substr(output.size() - std::min<size_t>(40, output.size()));
+    return testing::AssertionFailure()
+           << "the output ends inside a record: ..."
+           << output.substr(output.size() - std::min<size_t>(40, output.size()));
   }
   return testing::AssertionSuccess();
 }
@@ -316,7 +317,8 @@ TEST_P(FaultsE2E, OutputThatCannotBeOpenedIsReported) {
     RedirectedResult r = Redirected(FixedAnswers("in.txt", c.output));
     EXPECT_EQ(r.status, 255) << c.name << "\n" << r.out;
     EXPECT_NE(r.out.find(c.message + " in module QUELVAR  at address "), std::string::npos)
-        << c.name << "\n" << r.out;
+        << c.name << "\n"
+        << r.out;
     EXPECT_EQ(r.out.find("Processing Record:"), std::string::npos) << c.name << "\n" << r.out;
   }
   EXPECT_FALSE(fs::exists(Path("no_such_dir")));
@@ -364,8 +366,9 @@ TEST_P(FaultsE2E, AwkwardInputFilesGiveExactOutputs) {
        fr + "  250FRA\r\n", "Illegal function call"},
       {"a line of 32,768 bytes", fr + "\r\n" + std::string(32768, 'z') + "\r\n" + de + "\r\n",
        fr + "  250FRA\r\n", "Illegal function call"},
-      {"a LF-only file beyond the text limit", std::string(20000, 'a') + "\n" +
-       std::string(20000, 'b') + "\n", "", "Illegal function call"},
+      {"a LF-only file beyond the text limit",
+       std::string(20000, 'a') + "\n" + std::string(20000, 'b') + "\n", "",
+       "Illegal function call"},
   };
   for (const Case& c : cases) {
     e2e::WriteFile(Path("in.txt"), c.input);
@@ -442,8 +445,8 @@ testing::AssertionResult RecordsWithCodes(const std::string& output,
     }
     if (!matched) {
       return testing::AssertionFailure()
-             << "record " << k + 1 << " has no codes and line end: "
-             << testing::PrintToString(output.substr(at, 20));
+             << "record " << k + 1
+             << " has no codes and line end: " << testing::PrintToString(output.substr(at, 20));
     }
   }
   if (at != output.size()) {
@@ -456,18 +459,17 @@ TEST_P(FaultsE2E, BinaryGarbageIsCopiedRecordByRecord) {
   const Garbage g = MakeGarbage(9);
   // Nothing behind a Ctrl-Z is read.
   e2e::WriteFile(Path("in.txt"), g.input + "\x1a\r\nnever read\r\n");
-  // The delimited walk must end the lines up, whichever fields they hold.
+  // Both layouts, whatever quotes and delimiters the lines hold.
   const std::vector<std::string> fixed_codes = {"  250FRA\r\n", "  276DEU\r\n", "  999XXX\r\n",
                                                 "        \r\n"};
-  const std::vector<std::string> delimited_codes = {",250,FRA\r\n", ",276,DEU\r\n",
-                                                    ",999,XXX\r\n", ",,\r\n"};
+  const std::vector<std::string> delimited_codes = {",250,FRA\r\n", ",276,DEU\r\n", ",999,XXX\r\n",
+                                                    ",,\r\n"};
   RedirectedResult r = Redirected(FixedAnswers("in.txt", "fixed.txt"));
   EXPECT_EQ(r.status, 0) << r.out.substr(0, 2000);
   EXPECT_TRUE(RecordsWithCodes(e2e::ReadFile(Path("fixed.txt")), g.records, fixed_codes));
   r = Redirected(DelimitedAnswers("in.txt", "delimited.txt"));
   EXPECT_EQ(r.status, 0) << r.out.substr(0, 2000);
-  EXPECT_TRUE(RecordsWithCodes(e2e::ReadFile(Path("delimited.txt")), g.records,
-                               delimited_codes));
+  EXPECT_TRUE(RecordsWithCodes(e2e::ReadFile(Path("delimited.txt")), g.records, delimited_codes));
 }
 
 // The record count on the processing screen, 0 when none is shown.
@@ -563,17 +565,24 @@ TEST_P(FaultsE2E, StoppedAndContinuedDuringTheRun) {
   EXPECT_NE(raw, s->SettingsBefore()) << "the run is expected in raw mode";
   s->Signal(SIGTSTP);
   // Stopped, and what it sent before stopping read in.
-  ASSERT_TRUE(s->WaitUntil([&] {
-    out->Some();
-    return ProcessState(s->pid()) == 'T' && s->CursorVisible() &&
-           s->Shape() == TerminalSession::CursorShape::kBlock;
-  }, 20s)) << "state " << ProcessState(s->pid()) << "\n" << s->Screen();
+  ASSERT_TRUE(s->WaitUntil(
+      [&] {
+        out->Some();
+        return ProcessState(s->pid()) == 'T' && s->CursorVisible() &&
+               s->Shape() == TerminalSession::CursorShape::kBlock;
+      },
+      20s))
+      << "state " << ProcessState(s->pid()) << "\n"
+      << s->Screen();
   ExpectTerminalRestored(*s, "while stopped");
   s->Signal(SIGCONT);
-  ASSERT_TRUE(s->WaitUntil([&] {
-    out->Some();
-    return s->SettingsNow() == raw;
-  }, 20s)) << "raw mode again after SIGCONT";
+  ASSERT_TRUE(s->WaitUntil(
+      [&] {
+        out->Some();
+        return s->SettingsNow() == raw;
+      },
+      20s))
+      << "raw mode again after SIGCONT";
   out->Release();
   EXPECT_EQ(s->WaitExit(30s), 0) << s->Screen();
   EXPECT_EQ(out->Bytes(), run.output);
@@ -606,7 +615,9 @@ TEST_P(FaultsE2E, TerminalResizedDuringTheRun) {
     ASSERT_TRUE(s->WaitUntil([&] {
       out->Some();
       return s->Output().size() > drawn;
-    })) << rows << "x" << columns << "\n" << s->Screen();
+    })) << rows
+        << "x" << columns << "\n"
+        << s->Screen();
   }
   out->Release();
   EXPECT_EQ(s->WaitExit(30s), 0) << s->Screen();
@@ -626,10 +637,13 @@ TEST_P(FaultsE2E, QuitDuringTheRun) {
   ASSERT_NO_FATAL_FAILURE(StartHeld(100000, "out.fifo", held));
   auto& [run, out, s] = held;
   s->Type("q");
-  ASSERT_TRUE(s->WaitUntil([&] {
-    out->Some();
-    return s->Row(23).starts_with("Quit? (Y/N):  ");
-  }, 20s)) << s->Screen();
+  ASSERT_TRUE(s->WaitUntil(
+      [&] {
+        out->Some();
+        return s->Row(23).starts_with("Quit? (Y/N):  ");
+      },
+      20s))
+      << s->Screen();
   s->Type("y\r");
   out->Release();
   EXPECT_EQ(s->WaitExit(), 0) << s->Screen();

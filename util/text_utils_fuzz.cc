@@ -78,8 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string delimiters(reinterpret_cast<const char*>(data + 1), set_size);
   int16_t start;
   std::memcpy(&start, data + 1 + set_size, sizeof start);
-  std::string_view text(reinterpret_cast<const char*>(data + 3 + set_size),
-                        size - 3 - set_size);
+  std::string_view text(reinterpret_cast<const char*>(data + 3 + set_size), size - 3 - set_size);
   const int n = static_cast<int>(text.size());
 
   int p = start, q = start;
