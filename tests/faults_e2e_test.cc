@@ -630,13 +630,14 @@ TEST_P(FaultsE2E, TerminalResizedDuringTheRun) {
   ExpectTerminalRestored(*s, "after a normal end");
 }
 
-// A "Y" at the quit prompt in the middle of the run: the records up to the
-// count shown, and the terminal as it was.
-TEST_P(FaultsE2E, QuitDuringTheRun) {
+// A SIGINT from outside in the middle of the run stands for Ctrl+Break: it
+// brings up the quit prompt rather than killing the program, and a "Y" ends
+// the run with the records up to the count shown and the terminal as it was.
+TEST_P(FaultsE2E, InterruptDuringTheRunAsksToQuit) {
   HeldRun held;
   ASSERT_NO_FATAL_FAILURE(StartHeld(100000, "out.fifo", held));
   auto& [run, out, s] = held;
-  s->Type("q");
+  s->Signal(SIGINT);
   ASSERT_TRUE(s->WaitUntil(
       [&] {
         out->Some();
