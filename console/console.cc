@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "console/answer_editor.h"
+#include "console/byte_copy.h"
 #include "console/error_report.h"
 #include "console/keyboard.h"
 #include "console/run_error.h"
@@ -40,6 +41,7 @@ constexpr int kKeyWaitMs = 50;
 // The pause before "Press any key to return to system" waits for a key.
 constexpr int kReportPauseMs = 300;
 constexpr size_t kStreamFlushSize = 64 * 1024;
+constexpr size_t kStreamCapacity = 2 * kStreamFlushSize;
 constexpr size_t kInputBufferSize = 64 * 1024;
 // An exception of no kind the console knows is a fault of the program: it is
 // reported with a number outside the message table.
@@ -60,8 +62,11 @@ struct Console {
   int64_t last_byte_ms = 0;  // when the decoder last got bytes
   std::deque<std::string> keys;
 
-  // Standard output as a stream, when it is not a terminal.
-  std::string stream;
+  // Standard output as a stream, when it is not a terminal: the bytes wait
+  // in `stream` (kStreamCapacity, made on first use) until
+  // kStreamFlushSize of them do.
+  std::unique_ptr<char[]> stream;
+  size_t stream_size = 0;
 
   // Standard input as keys, when it is not a terminal.
   std::unique_ptr<char[]> input;
@@ -92,9 +97,29 @@ void MaybeRender() {
 
 void FlushStream() {
   Console& c = console;
-  if (c.stream.empty()) return;
-  WriteAll(STDOUT_FILENO, c.stream);
-  c.stream.clear();
+  if (c.stream_size == 0) return;
+  WriteAll(STDOUT_FILENO, std::string_view(c.stream.get(), c.stream_size));
+  c.stream_size = 0;
+}
+
+// Room for n more bytes at the stream's end, n at most kStreamCapacity;
+// the caller writes them and adds n to stream_size.
+char* StreamRoom(size_t n) {
+  Console& c = console;
+  if (!c.stream) c.stream = std::make_unique<char[]>(kStreamCapacity);
+  if (c.stream_size + n > kStreamCapacity) FlushStream();
+  return c.stream.get() + c.stream_size;
+}
+
+// Puts bytes into the stream as they are.
+void StreamBytes(const char* p, size_t n) {
+  if (n > kStreamCapacity) {
+    FlushStream();
+    WriteAll(STDOUT_FILENO, std::string_view(p, n));
+    return;
+  }
+  CopyBytes(StreamRoom(n), p, n);
+  console.stream_size += n;
 }
 
 // The first CR or LF in [p, end), or end; 16 bytes at a time.
@@ -116,24 +141,22 @@ const char* FindLineEnd(const char* p, const char* end) {
 
 // Bytes that go into the stream as they are.
 void StreamAppend(std::string_view bytes) {
-  Console& c = console;
-  c.stream.append(bytes);
-  if (c.stream.size() >= kStreamFlushSize) FlushStream();
+  StreamBytes(bytes.data(), bytes.size());
+  if (console.stream_size >= kStreamFlushSize) FlushStream();
 }
 
 // Printed bytes in the stream: each CR and each LF becomes CR LF.
 void StreamPrinted(std::string_view bytes) {
-  Console& c = console;
   const char* p = bytes.data();
   const char* end = p + bytes.size();
   while (p < end) {
     const char* line_end = FindLineEnd(p, end);
-    c.stream.append(p, static_cast<size_t>(line_end - p));
+    StreamBytes(p, static_cast<size_t>(line_end - p));
     if (line_end == end) break;
-    c.stream.append("\r\n", 2);
+    StreamBytes("\r\n", 2);
     p = line_end + 1;
   }
-  if (c.stream.size() >= kStreamFlushSize) FlushStream();
+  if (console.stream_size >= kStreamFlushSize) FlushStream();
 }
 
 // Bytes of the report and the break ending go out as they are, on the screen
@@ -143,7 +166,7 @@ void WriteReportText(std::string_view text) {
   if (c.display_tty) {
     for (char b : text) c.screen.WriteReportByte(static_cast<unsigned char>(b));
   } else {
-    c.stream.append(text);
+    StreamBytes(text.data(), text.size());
   }
 }
 
@@ -578,15 +601,18 @@ void PrintLine(std::string_view text) {
 
 void PrintNumberLine(int32_t number) {
   CheckSignals();
-  char buffer[kNumberTextSize];
-  const std::string_view text = NumberLineText(number, buffer);
   if (console.display_tty) {
-    console.screen.PrintLine(text);
+    console.screen.PrintNumberLine(number);
     MaybeRender();
   } else {
-    // The number's text holds no CR or LF.
-    StreamAppend(text);
-    StreamAppend("\r\n");
+    // Formed in place; the number's text holds no CR or LF.
+    const size_t length = NumberLineLength(number);
+    char* out = StreamRoom(length + 2);
+    PutNumberLineText(number, out, length);
+    out[length] = '\r';
+    out[length + 1] = '\n';
+    console.stream_size += length + 2;
+    if (console.stream_size >= kStreamFlushSize) FlushStream();
   }
 }
 

@@ -68,11 +68,17 @@ constexpr char kDigitPairs[] =
 
 }  // namespace
 
+size_t NumberLineLength(int32_t number) {
+  uint32_t m = number < 0 ? 0u - static_cast<uint32_t>(number) : static_cast<uint32_t>(number);
+  size_t digits = 1;
+  for (uint32_t ten = 10; digits < 10 && m >= ten; ten *= 10) ++digits;
+  return digits + 2;
+}
+
 // Two digits at a time from the right: the record loop prints a count for
 // every record.
-std::string_view NumberLineText(int32_t number, char (&buffer)[kNumberTextSize]) {
-  char* end = buffer + kNumberTextSize;
-  char* p = end;
+void PutNumberLineText(int32_t number, char* out, size_t length) {
+  char* p = out + length;
   *--p = ' ';
   uint32_t m = number < 0 ? 0u - static_cast<uint32_t>(number) : static_cast<uint32_t>(number);
   while (m >= 100) {
@@ -87,7 +93,12 @@ std::string_view NumberLineText(int32_t number, char (&buffer)[kNumberTextSize])
     *--p = static_cast<char>('0' + m);
   }
   *--p = number < 0 ? '-' : ' ';
-  return std::string_view(p, static_cast<size_t>(end - p));
+}
+
+std::string_view NumberLineText(int32_t number, char (&buffer)[kNumberTextSize]) {
+  const size_t length = NumberLineLength(number);
+  PutNumberLineText(number, buffer, length);
+  return std::string_view(buffer, length);
 }
 
 Screen::Screen() { std::memset(cells_, ' ', sizeof cells_); }
@@ -238,9 +249,22 @@ void Screen::PrintLine(std::string_view text) {
   LineEnd();
 }
 
+// The count of the record loop is written straight into its cells when it
+// fits on the row, as it nearly always does.
 void Screen::PrintNumberLine(int32_t number) {
-  char buffer[kNumberTextSize];
-  PrintLine(NumberLineText(number, buffer));
+  const size_t length = NumberLineLength(number);
+  FitItem(length);
+  if (column_ <= kScreenColumns &&
+      length <= static_cast<size_t>(kScreenColumns + 1 - column_)) {
+    PutNumberLineText(number, reinterpret_cast<char*>(&cells_[row_ - 1][column_ - 1]), length);
+    if (row_ == kScreenRows) row25_touched_ = true;
+    column_ += static_cast<int>(length);
+    ++version_;
+  } else {
+    char buffer[kNumberTextSize];
+    WriteBytes(NumberLineText(number, buffer));
+  }
+  LineEnd();
 }
 
 void Screen::Clear() {

@@ -20,6 +20,10 @@ constexpr size_t kNumberTextSize = 16;
 // or "-" for a negative number), the decimal digits without leading zeros,
 // one blank. The text is written into `buffer` and lies there.
 std::string_view NumberLineText(int32_t number, char (&buffer)[kNumberTextSize]);
+// The same text in two steps, for a caller that writes it in place: its
+// length, then the text into exactly that many bytes at `out`.
+size_t NumberLineLength(int32_t number);
+void PutNumberLineText(int32_t number, char* out, size_t length);
 
 class Screen {
  public:

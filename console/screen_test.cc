@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -181,6 +182,31 @@ TEST(ScreenTest, NumberLineTextIsSignDecimalDigitsAndBlank) {
     char buffer[kNumberTextSize];
     const std::string plain = (n < 0 ? "-" : " ") + std::to_string(n < 0 ? -n : n) + " ";
     ASSERT_EQ(NumberLineText(static_cast<int32_t>(n), buffer), plain) << n;
+  }
+}
+
+// The count is written straight into the cells when it fits: from any place
+// it must leave what printing its text as a line leaves.
+TEST(ScreenTest, PrintNumberLineEqualsPrintLineOfItsText) {
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> row(1, kScreenRows), column(1, kScreenColumns + 1);
+  for (int round = 0; round < 5000; ++round) {
+    const int32_t number = static_cast<int32_t>(random()) >> (random() % 32);
+    Screen direct, plain;
+    const int r = row(random), c = column(random);
+    for (Screen* s : {&direct, &plain}) {
+      ASSERT_TRUE(s->MoveCursor(r, std::min(c, kScreenColumns)));
+      if (c > kScreenColumns) s->WriteByte('w');  // the pending wrap
+    }
+    char buffer[kNumberTextSize];
+    direct.PrintNumberLine(number);
+    plain.PrintLine(NumberLineText(number, buffer));
+    const std::string where = std::to_string(number) + " at " + std::to_string(r) + "," +
+                              std::to_string(c);
+    ASSERT_EQ(direct.row(), plain.row()) << where;
+    ASSERT_EQ(direct.column(), plain.column()) << where;
+    ASSERT_EQ(direct.row25_touched(), plain.row25_touched()) << where;
+    for (int n = 1; n <= kScreenRows; ++n) ASSERT_EQ(direct.RowText(n), plain.RowText(n)) << where;
   }
 }
 

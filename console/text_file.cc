@@ -8,7 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#if defined(__SSE2__)
+#if defined(__AVX2__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -18,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+#include "console/byte_copy.h"
 #include "console/cp850.h"
 #include "console/run_error.h"
 
@@ -28,6 +31,10 @@ constexpr int kLastChannel = 255;
 constexpr size_t kBufferSize = 256 * 1024;
 constexpr size_t kMaxLine = 32767;
 constexpr char kCtrlZ = 26;
+// An input buffer holds a CR just behind its last byte read, so that the
+// scan for the bytes of the line rules needs no end test, and this many
+// readable bytes behind that, so that the scan may load whole blocks.
+constexpr size_t kScanSlack = 64;
 
 struct Channel {
   int fd = -1;
@@ -55,6 +62,8 @@ struct Channel {
   bool by_line = false;
   // Output: the first write-out cuts the old contents first.
   bool pending_cut = false;
+  // The length of the line BeginLine made room for.
+  size_t line_begun = 0;
   // Where in the file the buffer's first byte goes.
   off_t base = 0;
   // Buffer offsets just behind each line written into it, so that a write
@@ -292,6 +301,7 @@ bool Refill(Channel& ch) {
     ssize_t n = ::read(ch.fd, ch.buffer.get(), ch.capacity);
     if (n > 0) {
       ch.fill = static_cast<size_t>(n);
+      ch.buffer[ch.fill] = '\r';
       return true;
     }
     if (n == 0) {
@@ -334,51 +344,42 @@ bool HasByte(Channel& ch) {
   return true;
 }
 
-// The first byte in [p, end) that the line rules look at: CR, LF, NUL or
-// Ctrl+Z; end when there is none. Lines are scanned 16 bytes at a time.
-const char* FindSpecial(const char* p, const char* end) {
-#if defined(__SSE2__)
-  const __m128i cr16 = _mm_set1_epi8('\r'), lf16 = _mm_set1_epi8('\n');
-  const __m128i nul16 = _mm_setzero_si128(), sub16 = _mm_set1_epi8(kCtrlZ);
-  for (; end - p >= 16; p += 16) {
+// The first byte at or after p that the line rules look at: CR, LF, NUL or
+// Ctrl+Z. REQUIRES: one stands at or before the input buffer's sentinel.
+// Blocks are first tested for any byte up to 26, which record text rarely
+// holds, and only then for the four.
+const char* FindSpecial(const char* p) {
+#if defined(__AVX2__)
+  const __m256i cr = _mm256_set1_epi8('\r'), lf = _mm256_set1_epi8('\n');
+  const __m256i nul = _mm256_setzero_si256(), sub = _mm256_set1_epi8(kCtrlZ);
+  for (;; p += 32) {
+    __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    __m256i low = _mm256_cmpeq_epi8(_mm256_max_epu8(x, sub), sub);
+    if (_mm256_testz_si256(low, low)) continue;
+    __m256i hit = _mm256_or_si256(
+        _mm256_or_si256(_mm256_cmpeq_epi8(x, cr), _mm256_cmpeq_epi8(x, lf)),
+        _mm256_or_si256(_mm256_cmpeq_epi8(x, nul), _mm256_cmpeq_epi8(x, sub)));
+    unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(hit));
+    if (mask != 0) return p + __builtin_ctz(mask);
+  }
+#elif defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+  const __m128i nul = _mm_setzero_si128(), sub = _mm_set1_epi8(kCtrlZ);
+  for (;; p += 16) {
     __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    __m128i hit = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(x, cr16), _mm_cmpeq_epi8(x, lf16)),
-        _mm_or_si128(_mm_cmpeq_epi8(x, nul16), _mm_cmpeq_epi8(x, sub16)));
+    __m128i low = _mm_cmpeq_epi8(_mm_max_epu8(x, sub), sub);
+    if (_mm_movemask_epi8(low) == 0) continue;
+    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, cr), _mm_cmpeq_epi8(x, lf)),
+                               _mm_or_si128(_mm_cmpeq_epi8(x, nul), _mm_cmpeq_epi8(x, sub)));
     unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
     if (mask != 0) return p + __builtin_ctz(mask);
   }
-#endif
-  for (; p < end; ++p) {
+#else
+  for (;; ++p) {
     char c = *p;
     if (c == '\r' || c == '\n' || c == '\0' || c == kCtrlZ) return p;
   }
-  return end;
-}
-
-// memcpy for the short pieces of an output record (codes, gaps, quotes)
-// without a call: overlapping loads and stores that touch only [src, src + n).
-inline void CopyPiece(char* dst, const char* src, size_t n) {
-  if (n > 16) {
-    std::memcpy(dst, src, n);
-  } else if (n >= 8) {
-    uint64_t a, b;
-    std::memcpy(&a, src, 8);
-    std::memcpy(&b, src + n - 8, 8);
-    std::memcpy(dst, &a, 8);
-    std::memcpy(dst + n - 8, &b, 8);
-  } else if (n >= 4) {
-    uint32_t a, b;
-    std::memcpy(&a, src, 4);
-    std::memcpy(&b, src + n - 4, 4);
-    std::memcpy(dst, &a, 4);
-    std::memcpy(dst + n - 4, &b, 4);
-  } else if (n > 0) {
-    const char first = src[0], middle = src[n / 2], last = src[n - 1];
-    dst[0] = first;
-    dst[n / 2] = middle;
-    dst[n - 1] = last;
-  }
+#endif
 }
 
 void Collect(std::string& line, const char* p, size_t n) {
@@ -442,7 +443,9 @@ void OpenTextFile(std::string_view name, int channel, FileMode mode) {
   ch->inode = st.st_ino;
   ch->pending_cut = mode == FileMode::kOutput && ch->regular;
   ch->by_line = S_ISCHR(st.st_mode);
-  ch->buffer.reset(new char[ch->capacity]);
+  // Zeroed, the slack included, so that the scan never looks at bytes
+  // nobody wrote.
+  ch->buffer.reset(new char[ch->capacity + 1 + kScanSlack]());
   channels[channel] = std::move(ch);
 }
 
@@ -455,7 +458,7 @@ void ReadLine(int channel, std::string& line) {
     if (!Refill(ch)) return;
     const char* start = ch.buffer.get() + ch.pos;
     const char* end = ch.buffer.get() + ch.fill;
-    const char* special = FindSpecial(start, end);
+    const char* special = FindSpecial(start);
     Collect(line, start, static_cast<size_t>(special - start));
     ch.pos += static_cast<size_t>(special - start);
     if (special == end) continue;
@@ -496,11 +499,10 @@ bool AtEndOfFile(int channel) {
   return !HasByte(ch);
 }
 
-void WriteLineParts(int channel, std::span<const std::string_view> parts) {
+char* BeginLine(int channel, size_t length) {
   Channel& ch = OpenChannel(channel);
   if (ch.mode != FileMode::kOutput) RaiseRunError(kErrBadFileMode);
-  size_t needed = 2;
-  for (std::string_view part : parts) needed += part.size();
+  const size_t needed = length + 2;
   if (ch.fill + needed > ch.capacity) {
     Flush(channel);
     if (needed > ch.capacity) {
@@ -510,20 +512,36 @@ void WriteLineParts(int channel, std::span<const std::string_view> parts) {
       ch.buffer.reset(new char[ch.capacity]);
     }
   }
-  char* out = ch.buffer.get() + ch.fill;
-  for (std::string_view part : parts) {
-    CopyPiece(out, part.data(), part.size());
-    out += part.size();
-  }
-  out[0] = '\r';
-  out[1] = '\n';
-  ch.fill += needed;
+  ch.line_begun = length;
+  return ch.buffer.get() + ch.fill;
+}
+
+void EndLine(int channel) {
+  Channel& ch = OpenChannel(channel);
+  char* end = ch.buffer.get() + ch.fill + ch.line_begun;
+  end[0] = '\r';
+  end[1] = '\n';
+  ch.fill += ch.line_begun + 2;
+  ch.line_begun = 0;
   ch.line_ends.push_back(static_cast<uint32_t>(ch.fill));
   if (ch.by_line) Flush(channel);
 }
 
+void WriteLineParts(int channel, std::span<const std::string_view> parts) {
+  size_t length = 0;
+  for (std::string_view part : parts) length += part.size();
+  char* out = BeginLine(channel, length);
+  for (std::string_view part : parts) {
+    CopyBytes(out, part.data(), part.size());
+    out += part.size();
+  }
+  EndLine(channel);
+}
+
 void WriteLine(int channel, std::string_view text) {
-  WriteLineParts(channel, std::span<const std::string_view>(&text, 1));
+  char* out = BeginLine(channel, text.size());
+  if (!text.empty()) std::memcpy(out, text.data(), text.size());
+  EndLine(channel);
 }
 
 void CloseAllFiles() {

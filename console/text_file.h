@@ -3,6 +3,7 @@
 // Every failure raises its run-time error.
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
@@ -36,6 +37,13 @@ bool AtEndOfFile(int channel);
 void WriteLine(int channel, std::string_view text);
 // WriteLine of the parts joined in order, without joining them first.
 void WriteLineParts(int channel, std::span<const std::string_view> parts);
+// WriteLine in two steps, for a caller that forms the line in place:
+// BeginLine returns room in the channel's buffer for a line of `length`
+// bytes (errors as WriteLine); the caller writes all of them there and then
+// calls EndLine, which adds CR LF, with no other operation on the channel
+// between the two.
+char* BeginLine(int channel, size_t length);
+void EndLine(int channel);
 
 // Flushes and closes every open channel. A channel whose flush fails is
 // closed as WriteLine's failure closes it, the others are still flushed and

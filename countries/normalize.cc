@@ -1,8 +1,14 @@
 // Country name normalisation, with a one-pass, table-driven form for the
-// record loop.
+// record loop and, for the record pass, 16 ASCII bytes at a time.
 #include "countries/normalize.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "console/text.h"
 #include "util/text_utils.h"
@@ -31,24 +37,140 @@ ByteMap BuildMap(std::string_view translation) {
   return map;
 }
 
+const ByteMap& TableMap() {
+  static const ByteMap map = BuildMap(TableTranslation);
+  return map;
+}
+
+const ByteMap& RecordMap() {
+  static const ByteMap map = BuildMap(RecordTranslation);
+  return map;
+}
+
 const ByteMap& MapFor(std::string_view translation, ByteMap& scratch) {
-  static const ByteMap table_map = BuildMap(TableTranslation);
-  static const ByteMap record_map = BuildMap(RecordTranslation);
   if (translation.data() == RecordTranslation.data() || translation == RecordTranslation) {
-    return record_map;
+    return RecordMap();
   }
   if (translation.data() == TableTranslation.data() || translation == TableTranslation) {
-    return table_map;
+    return TableMap();
   }
   scratch = BuildMap(translation);
   return scratch;
 }
+
+// Stores the mapped bytes of [p, end) from dest on, leaving out those that
+// map to a blank, and returns how many it stored. REQUIRES: no byte maps to
+// a double quote.
+size_t MapWithoutBlanks(const ByteMap& map, const unsigned char* p, const unsigned char* end,
+                        char* dest) {
+  size_t kept = 0;
+  for (; p < end; ++p) {
+    const unsigned char m = map.to[*p];
+    dest[kept] = static_cast<char>(m);
+    kept += m != ' ';
+  }
+  return kept;
+}
+
+#if defined(__SSE2__)
+
+// The record pass works a block at a time only while its map does to ASCII
+// exactly this: a to z upper-cased, blank, &, -, . and " to blanks, every
+// other byte kept. Checked against the map itself once.
+bool RecordMapFitsBlocks() {
+  const ByteMap& map = RecordMap();
+  for (int c = 0; c < 128; ++c) {
+    int want = c >= 'a' && c <= 'z' ? c - 32 : c;
+    if (c == ' ' || c == '&' || c == '-' || c == '.' || c == '"') want = ' ';
+    if (map.to[c] != want) return false;
+  }
+  return true;
+}
+
+// The record pass of a block of 16 ASCII bytes, of which the lanes set in
+// `skip` are left out as well: stores the kept bytes from dest on, in
+// order, and returns their count. May write up to 16 bytes past the last
+// byte it keeps.
+size_t RecordBlock(__m128i x, unsigned skip, char* dest) {
+  const __m128i is_lower = _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8('a' - 1)),
+                                         _mm_cmpgt_epi8(_mm_set1_epi8('z' + 1), x));
+  const __m128i upper = _mm_sub_epi8(x, _mm_and_si128(is_lower, _mm_set1_epi8(32)));
+  const __m128i blank = _mm_or_si128(
+      _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(x, _mm_set1_epi8('&'))),
+      _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('-')),
+                                _mm_cmpeq_epi8(x, _mm_set1_epi8('.'))),
+                   _mm_cmpeq_epi8(x, _mm_set1_epi8('"'))));
+  unsigned keep = ~(static_cast<unsigned>(_mm_movemask_epi8(blank)) | skip) & 0xFFFF;
+  if (keep == 0xFFFF) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dest), upper);
+    return 16;
+  }
+  // Each run of kept lanes is moved with one 16-byte store of the block
+  // shifted down to the run's start; names hold few blanks. The shift is
+  // done in two 64-bit halves, as loading the lanes back from memory just
+  // stored would wait for the store.
+  const uint64_t lo = static_cast<uint64_t>(_mm_cvtsi128_si64(upper));
+  const uint64_t hi = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(upper, upper)));
+  char* d = dest;
+  while (keep != 0) {
+    const unsigned start = static_cast<unsigned>(__builtin_ctz(keep));
+    const unsigned run = static_cast<unsigned>(__builtin_ctz(~(keep >> start)));
+    uint64_t first, second;
+    if (start == 0) {
+      first = lo;
+      second = hi;
+    } else if (start < 8) {
+      first = lo >> (8 * start) | hi << (64 - 8 * start);
+      second = hi >> (8 * start);
+    } else {
+      first = hi >> (8 * (start - 8));
+      second = 0;
+    }
+    std::memcpy(d, &first, 8);
+    std::memcpy(d + 8, &second, 8);
+    d += run;
+    keep &= ~0u << (start + run);
+  }
+  return static_cast<size_t>(d - dest);
+}
+
+// The record pass of a text of 16 to kBlockTextMax bytes into `out`.
+constexpr size_t kBlockTextMax = 240;
+
+void NormalizeRecordByBlocks(std::string_view text, std::string& out) {
+  const ByteMap& map = RecordMap();
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  char dest[kBlockTextMax + 16];
+  size_t kept = 0;
+  // Whole blocks, then the last 16 bytes with the lanes done before skipped.
+  for (size_t i = 0; i < n; i += 16) {
+    const size_t at = i + 16 <= n ? i : n - 16;
+    const unsigned skip = (1u << (i - at)) - 1;
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+    if (_mm_movemask_epi8(x) == 0) {
+      kept += RecordBlock(x, skip, dest + kept);
+    } else {
+      kept += MapWithoutBlanks(map, p + i, p + at + 16, dest + kept);
+    }
+  }
+  out.assign(dest, kept);
+}
+
+#endif
 
 }  // namespace
 
 void NormalizeCountryName(std::string_view text, std::string_view translation, std::string& out) {
   ByteMap scratch;
   const ByteMap& map = MapFor(translation, scratch);
+#if defined(__SSE2__)
+  static const bool blocks = RecordMapFitsBlocks();
+  if (&map == &RecordMap() && blocks && text.size() >= 16 && text.size() <= kBlockTextMax) {
+    NormalizeRecordByBlocks(text, out);
+    return;
+  }
+#endif
   out.resize(text.size());
   char* dest = out.data();
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());

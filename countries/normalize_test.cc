@@ -80,6 +80,34 @@ TEST(NormalizeTest, OnePassEqualsTheThreeSteps) {
   }
 }
 
+// Record fields of every length up to past the longest one worked in
+// blocks, mostly ASCII as mailing lists are, with runs of blanks and
+// punctuation and an occasional code page 850 byte, against the three steps.
+TEST(NormalizeTest, LongRecordFieldsEqualTheThreeSteps) {
+  const std::string ascii = "unitedSTATESofAmerica0123 \"&-.'/,\t";
+  const std::string other = "\x81\x93\x98\xa4\xe2\xff\x80";
+  std::mt19937 random(16);
+  std::uniform_int_distribution<size_t> pick_ascii(0, ascii.size() - 1), pick_other(0, other.size() - 1);
+  std::uniform_int_distribution<int> length(0, 260), percent(0, 99);
+  std::string out;
+  for (int round = 0; round < 20000; ++round) {
+    const int foreign = percent(random) < 50 ? 0 : percent(random) / 10;
+    const int blanks = percent(random);
+    std::string text;
+    for (int n = length(random); n > 0; --n) {
+      if (percent(random) < foreign) {
+        text.push_back(other[pick_other(random)]);
+      } else if (percent(random) < blanks / 2) {
+        text.push_back(' ');
+      } else {
+        text.push_back(ascii[pick_ascii(random)]);
+      }
+    }
+    NormalizeCountryName(text, RecordTranslation, out);
+    ASSERT_EQ(out, ThreeSteps(text, RecordTranslation)) << "text \"" << text << "\"";
+  }
+}
+
 TEST(NormalizeTest, ReusedBufferIsNotReallocated) {
   std::string out;
   out.reserve(128);

@@ -1,11 +1,12 @@
-// Output records as a list of pieces (the record line, gaps, codes, pads,
-// delimiters, quotes), joined into a text or written straight into the
-// output channel's buffer, so writing a record copies its bytes once.
+// Output records formed in one pass into the place they go: the output
+// channel's buffer when written, a text when only formed. The record's
+// bytes are copied once.
 #include "records/output_record.h"
 
-#include <span>
+#include <algorithm>
 #include <string_view>
 
+#include "console/byte_copy.h"
 #include "console/run_error.h"
 #include "console/text.h"
 #include "console/text_file.h"
@@ -13,54 +14,85 @@
 namespace {
 
 constexpr size_t kCodeWidth = 3;
-constexpr std::string_view kPad = "   ";
-constexpr std::string_view kQuote = "\"";
-
-std::string_view Pad(std::string_view code) {
-  return code.size() < kCodeWidth ? kPad.substr(0, kCodeWidth - code.size()) : std::string_view();
-}
-
-std::string_view Quote(bool literals) { return literals ? kQuote : std::string_view(); }
 
 bool IsFormat(const RunSettings& settings, char letter) {
   return settings.SourceFormat.size() == 1 && settings.SourceFormat[0] == letter;
 }
 
-// Gives `use` the pieces of the output record in order and returns true;
-// false when SourceFormat is neither "F" nor "D". Error 5 when the record
-// would be longer than a text value.
-template <typename Use>
-bool WithPieces(const RunSettings& settings, const RecordState& record, Use use) {
-  const std::string_view first = record.RecordFirstCode;
-  const std::string_view second = record.RecordSecondCode;
-  auto checked = [&](std::span<const std::string_view> pieces) {
-    size_t length = 0;
-    for (std::string_view piece : pieces) length += piece.size();
-    if (length > kMaxTextLength) RaiseRunError(kErrIllegalFunctionCall);
-    use(pieces);
-    return true;
-  };
-  if (IsFormat(settings, 'F')) {
-    const std::string_view pieces[] = {record.RecordLine, "  ", first, Pad(first), second, Pad(second)};
-    return checked(pieces);
+char* Put(char* out, std::string_view bytes) {
+  CopyBytes(out, bytes.data(), bytes.size());
+  return out + bytes.size();
+}
+
+// The code, then blanks up to 3 characters; a longer code is never cut.
+char* PutFixedCode(char* out, std::string_view code) {
+  out = Put(out, code);
+  for (size_t n = code.size(); n < kCodeWidth; ++n) *out++ = ' ';
+  return out;
+}
+
+char* PutDelimitedCode(char* out, std::string_view code, bool literals) {
+  if (literals) *out++ = '"';
+  out = Put(out, code);
+  if (literals) *out++ = '"';
+  return out;
+}
+
+// One output record: its length, known before it is formed, and the
+// forming itself into exactly that many bytes.
+struct OutputRecord {
+  const RunSettings& settings;
+  const RecordState& record;
+  bool fixed = IsFormat(settings, 'F');
+  bool literals = settings.UseLiterals == 1;
+
+  size_t Length() const {
+    const size_t first = record.RecordFirstCode.size();
+    const size_t second = record.RecordSecondCode.size();
+    if (fixed) {
+      return record.RecordLine.size() + 2 + std::max(first, kCodeWidth) +
+             std::max(second, kCodeWidth);
+    }
+    return record.RecordLine.size() + 2 * settings.FieldDelimiter.size() + first + second +
+           (literals ? 4 : 0);
   }
-  if (IsFormat(settings, 'D')) {
-    const std::string_view quote = Quote(settings.UseLiterals == 1);
-    const std::string_view delimiter = settings.FieldDelimiter;
-    const std::string_view pieces[] = {record.RecordLine, delimiter, quote, first, quote,
-                                       delimiter, quote, second, quote};
-    return checked(pieces);
+
+  void FormInto(char* out) const {
+    out = Put(out, record.RecordLine);
+    if (fixed) {
+      *out++ = ' ';
+      *out++ = ' ';
+      out = PutFixedCode(out, record.RecordFirstCode);
+      PutFixedCode(out, record.RecordSecondCode);
+    } else {
+      out = Put(out, settings.FieldDelimiter);
+      out = PutDelimitedCode(out, record.RecordFirstCode, literals);
+      out = Put(out, settings.FieldDelimiter);
+      PutDelimitedCode(out, record.RecordSecondCode, literals);
+    }
   }
-  return false;
+};
+
+bool HasLayout(const RunSettings& settings) {
+  return IsFormat(settings, 'F') || IsFormat(settings, 'D');
+}
+
+// The length of the record to be formed; error 5 past a text value's limit.
+size_t CheckedLength(const OutputRecord& out) {
+  const size_t length = out.Length();
+  if (length > kMaxTextLength) RaiseRunError(kErrIllegalFunctionCall);
+  return length;
 }
 
 }  // namespace
 
 bool FormOutputRecord(const RunSettings& settings, const RecordState& record, std::string& out) {
   out.clear();
-  return WithPieces(settings, record, [&](std::span<const std::string_view> pieces) {
-    for (std::string_view piece : pieces) out.append(piece);
-  });
+  if (!HasLayout(settings)) return false;
+  const OutputRecord formed{settings, record};
+  out.resize(CheckedLength(formed));
+  formed.FormInto(out.data());
+  return true;
 }
 
 void WriteOutputRecord(const RunSettings& settings, RecordState& record) {
@@ -71,7 +103,9 @@ void WriteOutputRecord(const RunSettings& settings, RecordState& record) {
       record.RecordSecondCode.clear();
     }
   } empty_codes{record};
-  WithPieces(settings, record, [](std::span<const std::string_view> pieces) {
-    WriteLineParts(kOutputChannel, pieces);
-  });
+  if (!HasLayout(settings)) return;
+  const OutputRecord formed{settings, record};
+  const size_t length = CheckedLength(formed);
+  formed.FormInto(BeginLine(kOutputChannel, length));
+  EndLine(kOutputChannel);
 }

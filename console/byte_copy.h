@@ -1,0 +1,35 @@
+// Copying the few bytes of a code, a gap or a count without a call to
+// memcpy: the record loop copies several such pieces for every record.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+// The n bytes as two words that may overlap: 8 <= n <= 16 for 8-byte
+// words, 4 <= n <= 8 for 4-byte ones.
+template <typename Word>
+inline void CopyBytesByTwoWords(char* dst, const char* src, size_t n) {
+  Word a, b;
+  std::memcpy(&a, src, sizeof a);
+  std::memcpy(&b, src + n - sizeof b, sizeof b);
+  std::memcpy(dst, &a, sizeof a);
+  std::memcpy(dst + n - sizeof b, &b, sizeof b);
+}
+
+// memcpy(dst, src, n), inline up to 16 bytes. Touches only [src, src + n)
+// and [dst, dst + n); the two must not overlap.
+inline void CopyBytes(char* dst, const char* src, size_t n) {
+  if (n > 16) {
+    std::memcpy(dst, src, n);
+  } else if (n >= 8) {
+    CopyBytesByTwoWords<uint64_t>(dst, src, n);
+  } else if (n >= 4) {
+    CopyBytesByTwoWords<uint32_t>(dst, src, n);
+  } else if (n > 0) {
+    const char first = src[0], middle = src[n / 2], last = src[n - 1];
+    dst[0] = first;
+    dst[n / 2] = middle;
+    dst[n - 1] = last;
+  }
+}
