@@ -36,6 +36,8 @@ constexpr int kRenderIntervalMs = 30;
 // The record loop looks at the terminal no more often than this: a read is
 // a system call, and a key is still seen within milliseconds.
 constexpr int kLookIntervalMs = 2;
+// The clock is read for every this many prints, and for as many polls.
+constexpr unsigned kClockStride = 16;
 // PollKeyWaiting's longest wait for a key.
 constexpr int kKeyWaitMs = 50;
 // The pause before "Press any key to return to system" waits for a key.
@@ -56,6 +58,9 @@ struct Console {
   std::string frame;
   int64_t last_render_ms = 0;
   int64_t last_look_ms = 0;
+  // Prints and polls since the clock was last read for them.
+  unsigned prints_unclocked = 0;
+  unsigned polls_unclocked = 0;
 
   KeyDecoder decoder;
   std::vector<DecodedKey> decoded;
@@ -91,7 +96,16 @@ void Render() {
   c.last_render_ms = CoarseNowMs();
 }
 
+// True at every kClockStride-th call for `count`: the coarse clock is cheap,
+// yet the record loop would read it several times for every record.
+bool ClockDue(unsigned& count) {
+  if (++count < kClockStride) return false;
+  count = 0;
+  return true;
+}
+
 void MaybeRender() {
+  if (!ClockDue(console.prints_unclocked)) return;
   if (CoarseNowMs() - console.last_render_ms >= kRenderIntervalMs) Render();
 }
 
@@ -675,6 +689,7 @@ std::string PollKey() {
     int b = NextInputKey();
     return b < 0 ? std::string() : std::string(1, static_cast<char>(b));
   }
+  if (!ClockDue(c.polls_unclocked)) return std::string();
   int64_t now = CoarseNowMs();
   if (now - c.last_look_ms >= kLookIntervalMs) {
     c.last_look_ms = now;
