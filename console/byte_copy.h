@@ -6,8 +6,13 @@
 #include <cstdint>
 #include <cstring>
 
-// The n bytes as two words that may overlap: 8 <= n <= 16 for 8-byte
-// words, 4 <= n <= 8 for 4-byte ones.
+// Sixteen bytes moved as one.
+struct Bytes16 {
+  uint64_t low, high;
+};
+
+// The n bytes as two words that may overlap: 16 <= n <= 32 for 16-byte
+// words, 8 <= n <= 16 for 8-byte ones, 4 <= n <= 8 for 4-byte ones.
 template <typename Word>
 inline void CopyBytesByTwoWords(char* dst, const char* src, size_t n) {
   Word a, b;
@@ -17,11 +22,13 @@ inline void CopyBytesByTwoWords(char* dst, const char* src, size_t n) {
   std::memcpy(dst + n - sizeof b, &b, sizeof b);
 }
 
-// memcpy(dst, src, n), inline up to 16 bytes. Touches only [src, src + n)
+// memcpy(dst, src, n), inline up to 32 bytes. Touches only [src, src + n)
 // and [dst, dst + n); the two must not overlap.
 inline void CopyBytes(char* dst, const char* src, size_t n) {
-  if (n > 16) {
+  if (n > 32) {
     std::memcpy(dst, src, n);
+  } else if (n >= 16) {
+    CopyBytesByTwoWords<Bytes16>(dst, src, n);
   } else if (n >= 8) {
     CopyBytesByTwoWords<uint64_t>(dst, src, n);
   } else if (n >= 4) {

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
+#if defined(__SSSE3__)
+#include <tmmintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -87,6 +89,29 @@ bool RecordMapFitsBlocks() {
   return true;
 }
 
+#if defined(__SSSE3__)
+// For each set of kept lanes of 8, the kept lanes in order (the rest
+// zero) and how many they are.
+struct PackTable {
+  uint8_t lanes[256][8];
+  uint8_t count[256];
+};
+
+constexpr PackTable MakePackTable() {
+  PackTable t{};
+  for (int keep = 0; keep < 256; ++keep) {
+    int n = 0;
+    for (int lane = 0; lane < 8; ++lane) {
+      if (keep >> lane & 1) t.lanes[keep][n++] = static_cast<uint8_t>(lane);
+    }
+    t.count[keep] = static_cast<uint8_t>(n);
+  }
+  return t;
+}
+
+alignas(16) constexpr PackTable kPack = MakePackTable();
+#endif
+
 // The record pass of a block of 16 ASCII bytes, of which the lanes set in
 // `skip` are left out as well: stores the kept bytes from dest on, in
 // order, and returns their count. May write up to 16 bytes past the last
@@ -105,6 +130,17 @@ size_t RecordBlock(__m128i x, unsigned skip, char* dest) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dest), upper);
     return 16;
   }
+#if defined(__SSSE3__)
+  // Each half of the block packed by a shuffle that gathers its kept lanes.
+  const unsigned low = keep & 0xFF, high = keep >> 8;
+  const __m128i low_lanes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kPack.lanes[low]));
+  const __m128i high_lanes = _mm_add_epi8(
+      _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kPack.lanes[high])), _mm_set1_epi8(8));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(dest), _mm_shuffle_epi8(upper, low_lanes));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(dest + kPack.count[low]),
+                   _mm_shuffle_epi8(upper, high_lanes));
+  return kPack.count[low] + kPack.count[high];
+#else
   // Each run of kept lanes is moved with one 16-byte store of the block
   // shifted down to the run's start; names hold few blanks. The shift is
   // done in two 64-bit halves, as loading the lanes back from memory just
@@ -132,6 +168,7 @@ size_t RecordBlock(__m128i x, unsigned skip, char* dest) {
     keep &= ~0u << (start + run);
   }
   return static_cast<size_t>(d - dest);
+#endif
 }
 
 // The record pass of a text of 16 to kBlockTextMax bytes into `out`.
