@@ -4,7 +4,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <iterator>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "console/text_file.h"
@@ -101,6 +103,40 @@ void BM_ExtractDelimitedField(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ExtractDelimitedField);
+
+// Country fields as mailing lists hold them, different from record to
+// record: case, punctuation, blanks and code page 850 letters vary, so the
+// work per field is not the same each time.
+std::vector<std::string> MixedFields() {
+  const char* const names[] = {"united states", "Germany", "u.k.", "Guinea-Bissau",
+                               "St. Kitts & Nevis", "C\x93te d'Ivoire", "NEW ZEALAND",
+                               "\"France\"", "t\x81rkiye", "Bosnia-Herzegovina",
+                               "  Italy", "espa\xa4" "a", "Atlantis", "south africa"};
+  std::vector<std::string> fields;
+  uint32_t state = 1;
+  for (int i = 0; i < 256; ++i) {
+    state = state * 1103515245u + 12345u;
+    std::string field = names[(state >> 16) % std::size(names)];
+    for (char& c : field) {
+      state = state * 1103515245u + 12345u;
+      if ((state >> 20) % 3 == 0 && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    }
+    field.resize(20, ' ');
+    fields.push_back(field);
+  }
+  return fields;
+}
+
+void BM_NormalizeMixedFields(benchmark::State& state) {
+  const std::vector<std::string> fields = MixedFields();
+  std::string out;
+  size_t i = 0;
+  for (auto _ : state) {
+    NormalizeCountryName(fields[i++ % fields.size()], RecordTranslation, out);
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+BENCHMARK(BM_NormalizeMixedFields);
 
 // A field seen before: the cost must not depend on the table's size.
 void BM_LookUpSeenField(benchmark::State& state) {

@@ -67,7 +67,20 @@ int FindCountryEntry(const CountryTable& table, std::string_view country_field) 
 }
 
 CodeLookup::CodeLookup(const CountryTable& table)
-    : table_(table), matcher_(table), slots_(kInitialSlots) {}
+    : matcher_(table), slots_(kInitialSlots) {
+  // Each entry's codes with the defaults already in place, entry 0 (no
+  // match) giving both defaults.
+  codes_.resize(static_cast<size_t>(table.EntryCount) + 1);
+  for (int i = 0; i <= table.EntryCount; ++i) {
+    Codes& c = codes_[static_cast<size_t>(i)];
+    if (i != 0) {
+      c.first = table.FirstCode[i];
+      c.second = table.SecondCode[i];
+    }
+    if (c.first.empty()) c.first = kDefaultFirstCode;
+    if (c.second.empty()) c.second = kDefaultSecondCode;
+  }
+}
 
 CodeLookup::Slot* CodeLookup::Probe(uint64_t hash, std::string_view field) {
   const size_t mask = slots_.size() - 1;
@@ -113,13 +126,7 @@ int CodeLookup::FindEntry(std::string_view country_field) {
 
 void CodeLookup::LookUpCodes(std::string_view country_field, std::string& first_code,
                              std::string& second_code) {
-  const int entry = FindEntry(country_field);
-  first_code.clear();
-  second_code.clear();
-  if (entry != 0) {
-    first_code = table_.FirstCode[entry];
-    second_code = table_.SecondCode[entry];
-  }
-  if (first_code.empty()) first_code = kDefaultFirstCode;
-  if (second_code.empty()) second_code = kDefaultSecondCode;
+  const Codes& codes = codes_[static_cast<size_t>(FindEntry(country_field))];
+  first_code = codes.first;
+  second_code = codes.second;
 }

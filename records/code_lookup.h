@@ -57,8 +57,13 @@ class CodeLookup {
   Slot* Probe(uint64_t hash, std::string_view field);
   void Grow();
 
-  const CountryTable& table_;
+  struct Codes {
+    std::string first;
+    std::string second;
+  };
+
   NameMatcher matcher_;
+  std::vector<Codes> codes_;  // by entry, 0 for no match
   // Open addressing with linear probing, a power of two of slots, at most
   // half of them used.
   std::vector<Slot> slots_;
