@@ -8,10 +8,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -22,7 +18,7 @@
 #include <vector>
 
 #include "console/answer_editor.h"
-#include "console/byte_copy.h"
+#include "console/bytes.h"
 #include "console/error_report.h"
 #include "console/keyboard.h"
 #include "console/run_error.h"
@@ -134,23 +130,6 @@ void StreamBytes(const char* p, size_t n) {
   }
   CopyBytes(StreamRoom(n), p, n);
   console.stream_size += n;
-}
-
-// The first CR or LF in [p, end), or end; 16 bytes at a time.
-const char* FindLineEnd(const char* p, const char* end) {
-#if defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
-  for (; end - p >= 16; p += 16) {
-    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    unsigned mask = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, cr), _mm_cmpeq_epi8(x, lf))));
-    if (mask != 0) return p + __builtin_ctz(mask);
-  }
-#endif
-  for (; p < end; ++p) {
-    if (*p == '\r' || *p == '\n') return p;
-  }
-  return end;
 }
 
 // Bytes that go into the stream as they are.

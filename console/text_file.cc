@@ -20,7 +20,7 @@
 #include <memory>
 #include <vector>
 
-#include "console/byte_copy.h"
+#include "console/bytes.h"
 #include "console/cp850.h"
 #include "console/run_error.h"
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "console/byte_copy.h"
+#include "console/bytes.h"
 #include "console/run_error.h"
 #include "console/text.h"
 #include "console/text_file.h"

@@ -1,10 +1,15 @@
-// Copying the few bytes of a code, a gap or a count without a call to
-// memcpy: the record loop copies several such pieces for every record.
+// Byte work of the record loop's hot path: copying the few bytes of a code,
+// a gap or a count without a call to memcpy, and finding line ends in
+// printed text 16 bytes at a time.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // Sixteen bytes moved as one.
 struct Bytes16 {
@@ -39,4 +44,21 @@ inline void CopyBytes(char* dst, const char* src, size_t n) {
     dst[n / 2] = middle;
     dst[n - 1] = last;
   }
+}
+
+// The first CR or LF in [p, end), or end.
+inline const char* FindLineEnd(const char* p, const char* end) {
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+  for (; end - p >= 16; p += 16) {
+    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    unsigned mask = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, cr), _mm_cmpeq_epi8(x, lf))));
+    if (mask != 0) return p + __builtin_ctz(mask);
+  }
+#endif
+  for (; p < end; ++p) {
+    if (*p == '\r' || *p == '\n') return p;
+  }
+  return end;
 }

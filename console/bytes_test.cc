@@ -1,0 +1,50 @@
+// Tests of the hot path's byte helpers against the library calls they stand
+// for: every short length and alignment for the copy, line ends at every
+// place of a block and past it for the scan.
+#include "console/bytes.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+namespace {
+
+// Every length the inline copy treats on its own, at every alignment: the
+// bytes land where memcpy puts them and nothing next to them changes.
+TEST(BytesTest, CopyBytesIsMemcpy) {
+  std::string source(128, '\0');
+  for (size_t i = 0; i < source.size(); ++i) source[i] = static_cast<char>(i * 7 + 1);
+  for (size_t n = 0; n <= 70; ++n) {
+    for (size_t from = 0; from < 8; ++from) {
+      for (size_t to = 0; to < 8; ++to) {
+        std::string copied(96, '#'), expected(96, '#');
+        CopyBytes(copied.data() + to, source.data() + from, n);
+        std::memcpy(expected.data() + to, source.data() + from, n);
+        ASSERT_EQ(copied, expected) << n << " bytes from " << from << " to " << to;
+      }
+    }
+  }
+}
+
+// The first CR or LF, as a plain search finds it, in texts of every length
+// around the block size with line ends at random places or none at all.
+TEST(BytesTest, FindLineEndFindsTheFirstCrOrLf) {
+  std::mt19937 random(13);
+  std::uniform_int_distribution<int> length(0, 70), byte(0, 255), percent(0, 99);
+  for (int round = 0; round < 20000; ++round) {
+    std::string text(static_cast<size_t>(length(random)), 'x');
+    const bool without_ends = percent(random) < 30;
+    for (char& c : text) {
+      c = static_cast<char>(byte(random));
+      if (without_ends && (c == '\r' || c == '\n')) c = 'y';
+    }
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    const size_t plain = text.find_first_of("\r\n");
+    const char* want = plain == std::string::npos ? end : begin + plain;
+    ASSERT_EQ(FindLineEnd(begin, end), want) << "round " << round;
+  }
+}
+
+}  // namespace
