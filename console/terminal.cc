@@ -145,6 +145,14 @@ void RestoreSignalHandlers() {
 
 bool SignalArrived() { return g_any != 0; }
 
+int PendingEndSignal() {
+  if (g_any == 0) return 0;
+  for (int s : {SIGTERM, SIGHUP, SIGQUIT}) {
+    if (g_arrived[s]) return s;
+  }
+  return 0;
+}
+
 uint32_t TakeSignals() {
   // Cleared before the scan, so that a signal arriving during it is seen at
   // the next look.

@@ -22,6 +22,11 @@ void RestoreSignalHandlers();
 bool SignalArrived();
 // The signals that arrived since the last call, as bits (1 << number).
 uint32_t TakeSignals();
+// SIGTERM, SIGHUP or SIGQUIT (the first of them, in this order) when one has
+// arrived and not yet been taken, else 0. Takes nothing: for a wait outside
+// the console's loops, such as a blocked read or write of a file, that must
+// end when the run is told to end.
+int PendingEndSignal();
 // Stops the process as SIGTSTP does by default; returns once continued.
 void StopProcess();
 

@@ -23,6 +23,7 @@
 #include "console/bytes.h"
 #include "console/cp850.h"
 #include "console/run_error.h"
+#include "console/terminal.h"
 
 namespace {
 
@@ -31,6 +32,9 @@ constexpr int kLastChannel = 255;
 constexpr size_t kBufferSize = 256 * 1024;
 constexpr size_t kMaxLine = 32767;
 constexpr char kCtrlZ = 26;
+// Once the run is told to end, the longest wait for a reader to take more
+// of the output.
+constexpr int kDrainWaitMs = 1000;
 // An input buffer holds a CR just behind its last byte read, so that the
 // scan for the bytes of the line rules needs no end test, and this many
 // readable bytes behind that, so that the scan may load whole blocks.
@@ -62,6 +66,8 @@ struct Channel {
   bool by_line = false;
   // Output: the first write-out cuts the old contents first.
   bool pending_cut = false;
+  // The run was told to end: writes no longer wait without limit.
+  bool draining = false;
   // The length of the line BeginLine made room for.
   size_t line_begun = 0;
   // Where in the file the buffer's first byte goes.
@@ -85,11 +91,18 @@ void CloseDescriptor(int fd) {
   ::close(fd);
 }
 
-// Waits until a descriptor that someone else made non-blocking is ready.
+// Waits until a descriptor that someone else made non-blocking is ready, or
+// a signal arrives.
 void WaitReady(int fd, short events) {
   pollfd p{fd, events, 0};
-  while (::poll(&p, 1, -1) < 0 && errno == EINTR) {
-  }
+  ::poll(&p, 1, -1);
+}
+
+// A signal makes a blocked read or write return early (the handlers do not
+// restart it): one that ends the run ends it there, rather than wait for a
+// reader or a writer that may never come.
+void EndIfTold() {
+  if (int signal = PendingEndSignal()) throw SignalEnd{signal};
 }
 
 // ---------------------------------------------------------------- opening
@@ -236,7 +249,11 @@ int WriteErrorNumber(int err, bool regular) {
 // Drops the channel after a failed write: a regular file is cut back to the
 // end of its last whole line, so nothing half-written follows the lines
 // before, and the descriptor is closed. Then the error.
-[[noreturn]] void FailWrite(int channel, size_t written, int err) {
+// Drops the channel after its write stopped `written` bytes into the
+// buffer: a regular file is cut back to the end of its last whole line, so
+// nothing half-written follows the lines before, and the descriptor is
+// closed. Returns whether the file was a regular one.
+bool DropAfterWrite(int channel, size_t written) {
   Channel& ch = *channels[channel];
   if (ch.regular) {
     size_t keep = 0;
@@ -253,7 +270,12 @@ int WriteErrorNumber(int err, bool regular) {
   CloseDescriptor(ch.fd);
   bool regular = ch.regular;
   channels[channel].reset();
-  RaiseRunError(WriteErrorNumber(err, regular));
+  return regular;
+}
+
+// A failed write: the channel dropped, then the error.
+[[noreturn]] void FailWrite(int channel, size_t written, int err) {
+  RaiseRunError(WriteErrorNumber(err, DropAfterWrite(channel, written)));
 }
 
 // The deferred cut of an output file's old contents.
@@ -266,13 +288,22 @@ void CutToEmpty(int channel) {
 }
 
 // Writes the whole buffer out; on failure the channel is dropped and the
-// error raised.
+// error raised. Once the run is told to end (SIGTERM, SIGHUP, SIGQUIT) the
+// buffer is still written while a reader takes it, so the lines written so
+// far arrive whole, but a reader that takes nothing for kDrainWaitMs is
+// given up on: the channel is dropped and the run ends.
 void Flush(int channel) {
   Channel& ch = *channels[channel];
   if (ch.fill == 0) return;
   if (ch.pending_cut) CutToEmpty(channel);
   size_t done = 0;
   while (done < ch.fill) {
+    if (!ch.draining && PendingEndSignal() != 0) {
+      // From now on a write that cannot go on returns instead of waiting.
+      ch.draining = true;
+      int fl = ::fcntl(ch.fd, F_GETFL);
+      if (fl >= 0) ::fcntl(ch.fd, F_SETFL, fl | O_NONBLOCK);
+    }
     ssize_t n = ::write(ch.fd, ch.buffer.get() + done, ch.fill - done);
     if (n > 0) {
       done += static_cast<size_t>(n);
@@ -280,7 +311,16 @@ void Flush(int channel) {
       FailWrite(channel, done, ENOSPC);
     } else if (errno == EINTR) {
     } else if (errno == EAGAIN) {
-      WaitReady(ch.fd, POLLOUT);
+      if (ch.draining) {
+        pollfd p{ch.fd, POLLOUT, 0};
+        if (::poll(&p, 1, kDrainWaitMs) == 0) {
+          const int signal = PendingEndSignal();
+          DropAfterWrite(channel, done);
+          throw SignalEnd{signal};
+        }
+      } else {
+        WaitReady(ch.fd, POLLOUT);
+      }
     } else {
       FailWrite(channel, done, errno);
     }
@@ -298,6 +338,7 @@ bool Refill(Channel& ch) {
   ch.pos = ch.fill = 0;
   if (ch.exhausted) return false;
   for (;;) {
+    EndIfTold();
     ssize_t n = ::read(ch.fd, ch.buffer.get(), ch.capacity);
     if (n > 0) {
       ch.fill = static_cast<size_t>(n);

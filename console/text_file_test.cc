@@ -4,6 +4,7 @@
 #include "console/text_file.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -11,9 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <random>
 #include <sstream>
 #include <string>
@@ -22,6 +26,7 @@
 #include <vector>
 
 #include "console/run_error.h"
+#include "console/terminal.h"
 
 namespace {
 
@@ -354,6 +359,91 @@ TEST_F(TextFileTest, OutputIsCutOnlyAtTheFirstWriteOut) {
   struct stat st;
   EXPECT_EQ(stat(Path("new.txt").c_str(), &st), 0);
   CloseAllFiles();
+}
+
+// A run told to end (SIGTERM, SIGHUP, SIGQUIT) while a write waits for a
+// reader that never reads, or a read for a writer that never writes, ends
+// there with SignalEnd instead of waiting for ever; the stalled output
+// channel is given up, so closing does not wait either.
+TEST_F(TextFileTest, EndSignalEndsABlockedReadOrWrite) {
+  InstallSignalHandlers(-1);
+  struct Restore {
+    ~Restore() {
+      TakeSignals();
+      RestoreSignalHandlers();
+    }
+  } restore;
+  // Runs `stalled`; once this thread is seen asleep in it, sends it one
+  // SIGTERM. If `stalled` has not returned 20 s later, calls `release`,
+  // which must let it finish. Gives the signal of the SignalEnd, else 0.
+  auto signalled = [](const std::function<void()>& stalled, const std::function<void()>& release) {
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;
+    const pthread_t waiter = pthread_self();
+    const std::string stat = "/proc/self/task/" + std::to_string(gettid()) + "/stat";
+    std::thread sender([&] {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      std::unique_lock<std::mutex> lock(m);
+      bool sent = false;
+      while (!done && std::chrono::steady_clock::now() < deadline) {
+        if (!sent) {
+          std::string line;
+          std::getline(std::ifstream(stat), line);
+          const size_t close = line.rfind(')');
+          if (close != std::string::npos && line.compare(close, 3, ") S") == 0) {
+            pthread_kill(waiter, SIGTERM);
+            sent = true;
+          }
+        }
+        cv.wait_for(lock, std::chrono::milliseconds(1), [&] { return done; });
+      }
+      if (!done) release();
+    });
+    int signal = 0;
+    try {
+      stalled();
+    } catch (const SignalEnd& e) {
+      signal = e.signal;
+    }
+    {
+      std::lock_guard<std::mutex> lock(m);
+      done = true;
+    }
+    cv.notify_all();
+    sender.join();
+    TakeSignals();
+    return signal;
+  };
+
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  OpenTextFile("/proc/self/fd/" + std::to_string(out[1]), 2, FileMode::kOutput);
+  ASSERT_EQ(fcntl(out[1], F_SETFL, O_NONBLOCK), 0);
+  const std::string block(4096, 'f');
+  while (write(out[1], block.data(), block.size()) > 0) {
+  }
+  WriteLine(2, "waits for a reader");
+  auto drain = [&] {
+    char buffer[4096];
+    while (read(out[0], buffer, sizeof buffer) > 0) {
+    }
+  };
+  ASSERT_EQ(fcntl(out[0], F_SETFL, O_NONBLOCK), 0);
+  EXPECT_EQ(signalled([] { CloseAllFiles(); }, drain), SIGTERM) << "the write";
+  EXPECT_EQ(ErrorOf(CloseAllFiles), 0);
+  EXPECT_EQ(ErrorOf([] { WriteLine(2, "gone"); }), kErrBadFileNameOrNumber);
+  close(out[0]);
+  close(out[1]);
+
+  int in[2];
+  ASSERT_EQ(pipe(in), 0);
+  OpenTextFile("/proc/self/fd/" + std::to_string(in[0]), 1, FileMode::kInput);
+  auto feed = [&] { EXPECT_EQ(write(in[1], "x", 1), 1); };
+  EXPECT_EQ(signalled([] { AtEndOfFile(1); }, feed), SIGTERM) << "the read";
+  CloseAllFiles();
+  close(in[0]);
+  close(in[1]);
 }
 
 TEST_F(TextFileTest, PipeAndDeviceOutputWrittenAsTheyAre) {
