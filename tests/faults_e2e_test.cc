@@ -514,9 +514,6 @@ TEST_P(FaultsE2E, SignalInTheMiddleOfALongRun) {
 // out of paper) still ends the program promptly, with the terminal restored:
 // a hangup must not leave it waiting for ever in a write.
 TEST_P(FaultsE2E, SignalWhileTheOutputIsStalled) {
-  GTEST_SKIP() << "known fault: a terminating signal is not acted on while a write to the "
-                  "output blocks (the interrupted write is only retried); remove this skip "
-                  "once it is";
   for (int signal : {SIGTERM, SIGHUP}) {
     const std::string name = strsignal(signal);
     HeldRun held;
