@@ -7,19 +7,9 @@
 #include <string>
 
 #include "console/run_error.h"
+#include "console/run_error_testing.h"
 
 namespace {
-
-// The error number a call raises, 0 when it returns.
-template <typename F>
-int ErrorOf(F f) {
-  try {
-    f();
-  } catch (const RunError& e) {
-    return e.number;
-  }
-  return 0;
-}
 
 struct ParseCase {
   const char* name;

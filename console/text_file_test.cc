@@ -26,19 +26,10 @@
 #include <vector>
 
 #include "console/run_error.h"
+#include "console/run_error_testing.h"
 #include "console/terminal.h"
 
 namespace {
-
-template <typename F>
-int ErrorOf(F f) {
-  try {
-    f();
-  } catch (const RunError& e) {
-    return e.number;
-  }
-  return 0;
-}
 
 void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

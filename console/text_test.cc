@@ -8,18 +8,9 @@
 #include <string>
 
 #include "console/run_error.h"
+#include "console/run_error_testing.h"
 
 namespace {
-
-template <typename F>
-int ErrorOf(F f) {
-  try {
-    f();
-  } catch (const RunError& e) {
-    return e.number;
-  }
-  return 0;
-}
 
 std::string Bytes(std::initializer_list<int> bytes) {
   std::string s;
