@@ -36,8 +36,10 @@ class ProcessRecordsTest : public testing::Test {
     ASSERT_GE(null, 0);
     ::dup2(null, STDIN_FILENO);
     ::close(null);
-    input_ = testing::TempDir() + "process_records_in.txt";
-    output_ = testing::TempDir() + "process_records_out.txt";
+    // Names of this process's own: tests of several programs run at once.
+    const std::string stem = testing::TempDir() + "process_records." + std::to_string(getpid());
+    input_ = stem + ".in.txt";
+    output_ = stem + ".out.txt";
     gProgram = ProgramState{};
     gProgram.Table.EntryCount = 1;
     gProgram.Table.CountryName[1] = "FRANCE";

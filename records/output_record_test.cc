@@ -3,6 +3,8 @@
 // limit.
 #include "records/output_record.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -114,7 +116,8 @@ TEST(FormOutputRecordTest, LongerThanTheTextLimitIsAnIllegalFunctionCall) {
 class WriteOutputRecordTest : public testing::Test {
  protected:
   void SetUp() override {
-    path_ = testing::TempDir() + "output_record_test.txt";
+    // A name of this process's own: tests of several programs run at once.
+    path_ = testing::TempDir() + "output_record_test." + std::to_string(getpid()) + ".txt";
     OpenTextFile(path_, kOutputChannel, FileMode::kOutput);
   }
   void TearDown() override {
