@@ -375,16 +375,15 @@ TEST_P(DialogueScreenTest, FixedRunShowsEachQuestionInItsPlace) {
   WriteInput(kFixedInput);
   auto s = Start();
   EXPECT_TRUE(s->WaitForText(kTitle, 1, 5)) << s->Screen();
-  EXPECT_EQ(s->CursorRow(), 5);
-  EXPECT_EQ(s->CursorColumn(), 20);
+  EXPECT_TRUE(s->WaitForCursor(5, 20)) << s->Screen();
 
   Answer(*s, "in.txt", 5, 20);
   ASSERT_TRUE(s->WaitForText(kOutputPrompt, 9, 5)) << s->Screen();
   EXPECT_EQ(Shown(*s, 7), "");
-  EXPECT_EQ(s->CursorColumn(), 20);
+  EXPECT_TRUE(s->WaitForCursor(9, 20)) << s->Screen();
   Answer(*s, "out.txt", 9, 20);
   ASSERT_TRUE(s->WaitForText(kFormatPrompt, 15, 5)) << s->Screen();
-  EXPECT_EQ(s->CursorColumn(), 44);
+  EXPECT_TRUE(s->WaitForCursor(15, 44)) << s->Screen();
   Answer(*s, "F", 15, 44);
 
   // A cleared screen, the heading on row 1.
@@ -394,7 +393,7 @@ TEST_P(DialogueScreenTest, FixedRunShowsEachQuestionInItsPlace) {
   EXPECT_EQ(Shown(*s, 5), "");
   Answer(*s, "41", 3, 21);
   ASSERT_TRUE(s->WaitForText(kLengthPrompt, 5, 5)) << s->Screen();
-  EXPECT_EQ(s->CursorColumn(), 21);
+  EXPECT_TRUE(s->WaitForCursor(5, 21)) << s->Screen();
   Answer(*s, "20", 5, 21);
 
   ExpectOrderlyEnd(*s);
@@ -416,13 +415,13 @@ TEST_P(DialogueScreenTest, DelimitedRunWaitsForOneKeyAndAsksLiterals) {
   ASSERT_TRUE(s->WaitForText(kLiteralsPrompt, 3, 55)) << s->Screen();
   EXPECT_EQ(s->Row(3).substr(0, 54),
             Indented(kDelimiterPrompt) + "," + std::string(13, ' '));
-  EXPECT_EQ(s->CursorColumn(), 69);
+  EXPECT_TRUE(s->WaitForCursor(3, 69)) << s->Screen();
   Answer(*s, "y", 3, 69);
 
   ASSERT_TRUE(s->WaitForText(kFieldPrompt, 5, 5)) << s->Screen();
   EXPECT_EQ(Shown(*s, 9), Indented("This value is the number of the field, counting from the"));
   EXPECT_EQ(Shown(*s, 10), Indented("left, that holds the country names."));
-  EXPECT_EQ(s->CursorColumn(), 41);
+  EXPECT_TRUE(s->WaitForCursor(5, 41)) << s->Screen();
   Answer(*s, "3", 5, 41);
 
   ExpectOrderlyEnd(*s);
@@ -457,8 +456,7 @@ TEST_P(DialogueScreenTest, MissingInputReportedAtRow7EachTimeThenWiped) {
     EXPECT_EQ(Shown(*s, 7), message);
     EXPECT_EQ(s->Row(1).substr(0, 4 + kTitle.size()), Indented(kTitle));
     EXPECT_EQ(Shown(*s, 8), "");
-    EXPECT_EQ(s->CursorRow(), 5);
-    EXPECT_EQ(s->CursorColumn(), 20);
+    EXPECT_TRUE(s->WaitForCursor(5, 20)) << s->Screen();
   }
   Answer(*s, "in.txt", 5, 20);
   ASSERT_TRUE(s->WaitForText(kOutputPrompt, 9, 5)) << s->Screen();
@@ -512,8 +510,7 @@ TEST_P(DialogueScreenTest, FormatAnswerWithNeitherLetterIsAskedAgainInPlace) {
   AnswerFirstScreen(*s, "xyz");
   ASSERT_TRUE(s->WaitUntil([&] { return Shown(*s, 15) == RightTrimmed(Indented(kFormatPrompt)); }))
       << s->Screen();
-  EXPECT_EQ(s->CursorRow(), 15);
-  EXPECT_EQ(s->CursorColumn(), 44);
+  EXPECT_TRUE(s->WaitForCursor(15, 44)) << s->Screen();
 
   // "Redo from start" and a prompt on row 18, then an answer choosing nothing.
   s->Type("a,b");
@@ -525,8 +522,7 @@ TEST_P(DialogueScreenTest, FormatAnswerWithNeitherLetterIsAskedAgainInPlace) {
   EXPECT_EQ(Shown(*s, 15), RightTrimmed(Indented(kFormatPrompt)));
   for (int row = 16; row <= 24; ++row) EXPECT_EQ(Shown(*s, row), "") << row;
   EXPECT_EQ(Shown(*s, 9), Indented(std::string(kOutputPrompt) + "out.txt"));
-  EXPECT_EQ(s->CursorRow(), 15);
-  EXPECT_EQ(s->CursorColumn(), 44);
+  EXPECT_TRUE(s->WaitForCursor(15, 44)) << s->Screen();
 
   Answer(*s, "f", 15, 44);
   ASSERT_TRUE(s->WaitForText(kStartPrompt, 3, 5)) << s->Screen();

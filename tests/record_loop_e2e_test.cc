@@ -257,8 +257,7 @@ TEST_P(RecordLoopTest, KeyDuringTheRunAsksToQuit) {
   // the run goes on; the second answer is longer than those 30 columns.
   s->Type("x");
   ASSERT_TRUE(s->WaitUntil(prompt, 20s)) << s->Screen();
-  EXPECT_EQ(s->CursorRow(), 23);
-  EXPECT_EQ(s->CursorColumn(), 15);
+  EXPECT_TRUE(s->WaitForCursor(23, 15)) << s->Screen();
   s->Type("n");
   s->Type(kEnter);
   ASSERT_TRUE(s->WaitUntil([&] { out.Some(); return Shown(*s, 23).empty(); })) << s->Screen();
