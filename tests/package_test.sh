@@ -5,7 +5,8 @@
 # entry of the list, every file with its mode and owner, the link from
 # /usr/lib/quelvar to the list in /etc. Then, with that link pointed at the
 # unpacked list, the packaged quelvar runs the README's example sessions and
-# the packaged checker checks the packaged list.
+# the packaged checker checks the packaged list. Last, upgrades keep a list
+# the user edited.
 #
 #   tests/package_test.sh SOURCE_DIR BUILD_DIR VERSION
 set -euo pipefail
@@ -99,5 +100,57 @@ run_example_sessions "$source" "$root/usr/bin/quelvar" "$tmp/work"
 status=0
 (cd "$tmp" && "$root/usr/bin/quelvar-check-list" > check.log 2>&1) || status=$?
 [[ $status -eq 0 ]] || { cat "$tmp/check.log" >&2; fail "the packaged checker on the packaged list: exit status $status"; }
+
+# Upgrades, installed with dpkg into a root and a package database of their
+# own (the machine's are never touched): a list the user edited is kept, and
+# the new list arrives beside it as Country.Lst.dpkg-dist; an unedited list
+# is replaced. The next version is this package with its version raised,
+# its list changed or not.
+dpkg_into() {
+  dpkg --root="$1" --admindir="$1/var/lib/dpkg" --force-depends --force-script-chrootless \
+    --force-confold --log=/dev/null -i "$2" < /dev/null > "$1.log" 2>&1 ||
+    { cat "$1.log" >&2; fail "dpkg -i $2 into $1"; }
+}
+next_version() {
+  local dir="$tmp/next-$1"
+  dpkg-deb -R "$deb" "$dir"
+  sed -i "s/^Version: .*/Version: ${version}+1/" "$dir/DEBIAN/control"
+  [[ "$1" == changed ]] && printf 'NEW LAND|901|NLX\r\n' >> "$dir/etc/quelvar/Country.Lst"
+  dpkg-deb --root-owner-group -b "$dir" "$tmp/next-$1.deb" > /dev/null
+  echo "$tmp/next-$1.deb"
+}
+changed="$(next_version changed)"
+unchanged="$(next_version unchanged)"
+edit=$'EDITED|902|EDX\r\n'
+# Each row: the user edits the list (yes/no), the next package's list
+# (changed/unchanged), the list afterwards (user's/new/old), whether a
+# Country.Lst.dpkg-dist with the new list is left beside it.
+while read -r label edits next after dist; do
+  up="$tmp/upgrade-$label"
+  mkdir -p "$up/var/lib/dpkg/updates" "$up/var/lib/dpkg/info"
+  touch "$up/var/lib/dpkg/status"
+  dpkg_into "$up" "$deb"
+  list="$up/etc/quelvar/Country.Lst"
+  [[ $edits == yes ]] && printf '%s' "$edit" >> "$list"
+  cp "$list" "$tmp/before"
+  if [[ $next == changed ]]; then dpkg_into "$up" "$changed"; else dpkg_into "$up" "$unchanged"; fi
+  dpkg-deb -R "$changed" "$tmp/new-$label"
+  case $after in
+    user) cmp "$list" "$tmp/before" || fail "$label: the edited list was not kept" ;;
+    new) cmp "$list" "$tmp/new-$label/etc/quelvar/Country.Lst" || fail "$label: the new list was not installed" ;;
+  esac
+  if [[ $dist == yes ]]; then
+    cmp "$list.dpkg-dist" "$tmp/new-$label/etc/quelvar/Country.Lst" ||
+      fail "$label: no Country.Lst.dpkg-dist with the new list"
+  elif [[ -e "$list.dpkg-dist" ]]; then
+    fail "$label: a Country.Lst.dpkg-dist was left"
+  fi
+  [[ "$(readlink "$up/usr/lib/quelvar/Country.Lst")" == /etc/quelvar/Country.Lst ]] ||
+    fail "$label: the link to the list is gone"
+done <<'CASES'
+edited-new-list   yes changed   user yes
+unedited-new-list no  changed   new  no
+edited-same-list  yes unchanged user no
+CASES
 
 echo "package test passed: quelvar_${version}_amd64.deb"
