@@ -107,7 +107,7 @@ status=0
 # is replaced. The next version is this package with its version raised,
 # its list changed or not.
 dpkg_into() {
-  dpkg --root="$1" --admindir="$1/var/lib/dpkg" --force-depends --force-script-chrootless \
+  dpkg --root="$1" --admindir="$1/var/lib/dpkg" --force-depends --force-script-chrootless --force-not-root \
     --force-confold --log=/dev/null -i "$2" < /dev/null > "$1.log" 2>&1 ||
     { cat "$1.log" >&2; fail "dpkg -i $2 into $1"; }
 }
