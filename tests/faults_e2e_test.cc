@@ -18,7 +18,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <random>
 #include <string>
 #include <string_view>
@@ -42,12 +41,7 @@ constexpr std::string_view kInputPrompt = "Input File  :  ";
 constexpr std::string_view kPressAnyKey = "Press any key to return to system";
 
 // The program with the list above beside it, installed once per binary.
-std::string Installed(const std::string& binary) {
-  static std::map<std::string, std::string> done;
-  std::string& path = done[binary];
-  if (path.empty()) path = e2e::InstallWithList(binary, kList);
-  return path;
-}
+std::string Installed(const std::string& binary) { return e2e::InstalledWithList(binary, kList); }
 
 // Answers for a fixed run with the country in bytes 1 to 20, and for a
 // delimited run with the comma, no literals and the country in field 2.
@@ -247,6 +241,7 @@ TEST_P(FaultsE2E, OutputOnAFullDeviceIsDiskFull) {
   EXPECT_EQ(r.status, 255) << r.out;
   EXPECT_NE(r.out.find(kDiskFull), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find(kPressAnyKey), std::string::npos) << r.out;
+  EXPECT_TRUE(r.err.starts_with("quelvar: " + std::string(kDiskFull))) << r.err;
   EXPECT_EQ(e2e::ReadFile(Path("in.txt")), run.input);
 }
 
