@@ -517,6 +517,12 @@ TEST_P(FaultsE2E, SignalWhileTheOutputIsStalled) {
     s->Signal(signal);
     EXPECT_EQ(s->WaitExit(5s), 128 + signal) << name << ": still waiting in its write";
     ExpectTerminalRestored(*s, name);
+    // Handed back from row 23 down, as at an orderly end; the processing
+    // screen above stays.
+    EXPECT_EQ(s->CursorRow(), 23) << name;
+    EXPECT_EQ(s->CursorColumn(), 1) << name;
+    EXPECT_EQ(s->TextFromCursor(), "") << name << "\n" << s->Screen();
+    EXPECT_TRUE(s->Row(7).starts_with("    Processing Record:")) << name << "\n" << s->Screen();
     // What reached the pipe is the start of the output, though the reader
     // may have taken only part of a record.
     out->Release();

@@ -303,6 +303,7 @@ TEST_P(RecordLoopTest, KeyDuringTheRunAsksToQuit) {
   // The prompt and its answer do not stay behind the shell's prompt.
   EXPECT_EQ(s->TextFromCursor(), "") << s->Screen();
   EXPECT_EQ(s->Row(7).substr(0, 22), "    Processing Record:");
+  EXPECT_EQ(s->SettingsNow(), s->SettingsBefore());
 
   // The records so far, whole, and not all of them.
   const std::string written = out.Finish();
