@@ -52,12 +52,6 @@ int RowOf(const TerminalSession& s, std::string_view text) {
   return 0;
 }
 
-// The report's key wait drops keys typed during its pause: a key is sent
-// until the program ends.
-void PressUntilEnd(TerminalSession& s) {
-  for (int i = 0; i < 200 && s.WaitExit(25ms) == -1; ++i) s.Type(" ");
-}
-
 // Where the cursor must stand at the end, and a row above it that keeps its
 // text from the last frame.
 struct Ending {
@@ -67,6 +61,20 @@ struct Ending {
   int kept_row = 0;
   std::string kept{};
 };
+
+// The report's key wait drops keys typed during its pause: a key is sent
+// until the program takes one, which puts the cursor at the start of the
+// row below the pause line. No key follows then: once the terminal is
+// handed back it would echo.
+void PressUntilTaken(TerminalSession& s, const Ending& e) {
+  for (int i = 0; i < 200; ++i) {
+    s.Type(" ");
+    if (s.WaitUntil([&] { return s.CursorRow() == e.row && s.CursorColumn() == 1; }, 25ms)) {
+      return;
+    }
+  }
+  ADD_FAILURE() << "the key wait took no key";
+}
 
 // Waits for the report's pause line; the end then leaves the cursor at the
 // start of the row below it.
@@ -99,7 +107,7 @@ const std::vector<EndCase>& EndCases() {
        [](TerminalSession& s) {
          s.Type(FixedAnswers("/dev/full"));
          Ending e = AfterThePauseLine(s, 255);
-         PressUntilEnd(s);
+         PressUntilTaken(s, e);
          return e;
        }},
       {"Break",
@@ -107,7 +115,7 @@ const std::vector<EndCase>& EndCases() {
          s.Type("ab");
          s.Type(keys::kCtrlC);
          Ending e = AfterThePauseLine(s, 0);
-         PressUntilEnd(s);
+         PressUntilTaken(s, e);
          return e;
        }},
       {"SigtermAtAQuestion",
