@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -75,6 +76,10 @@ struct Console {
   size_t input_len = 0;
   bool input_end = false;
   bool after_cr = false;  // the last byte taken was CR: an LF now is its pair
+
+  // How the run ended, for handing the terminal back.
+  bool ended_by_signal = false;
+  bool pause_line_shown = false;  // "Press any key to return to system"
 };
 
 Console console;
@@ -306,19 +311,38 @@ void EmptyKeyboard() {
 
 // ---- Keyboard: redirected standard input ----
 
-// The next byte of standard input, -1 once it is exhausted.
-int NextInputByte() {
+// True when standard input may be read without waiting: the record loop's
+// poll looks no more often than the terminal's, since each look is a system
+// call.
+bool InputReadyNow() {
+  Console& c = console;
+  if (!ClockDue(c.polls_unclocked)) return false;
+  int64_t now = CoarseNowMs();
+  if (now - c.last_look_ms < kLookIntervalMs) return false;
+  c.last_look_ms = now;
+  return WaitReadable(STDIN_FILENO, 0);
+}
+
+// The next byte of standard input, -1 once it is exhausted. Without `wait`,
+// also -1 when no byte has arrived yet (input_end tells the two apart): a
+// pipe that stays open after the last answer must not hold up the record
+// loop.
+int NextInputByte(bool wait) {
   Console& c = console;
   if (c.input_pos == c.input_len) {
     if (c.input_end) return -1;
+    if (!wait && !InputReadyNow()) return -1;
     if (!c.input) c.input = std::make_unique<char[]>(kInputBufferSize);
-    BeforeWait();
+    if (wait) BeforeWait();
     c.input_pos = c.input_len = 0;
     for (;;) {
       CheckSignals();
-      if (!WaitReadable(STDIN_FILENO, -1) && SignalArrived()) continue;
+      if (wait && !WaitReadable(STDIN_FILENO, -1) && SignalArrived()) continue;
       ssize_t n = read(STDIN_FILENO, c.input.get(), kInputBufferSize);
-      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && errno == EINTR) {
+        if (wait) continue;
+        return -1;
+      }
       if (n <= 0) {
         c.input_end = true;  // a read error ends the input as its end does
         return -1;
@@ -330,12 +354,16 @@ int NextInputByte() {
   return static_cast<unsigned char>(c.input[c.input_pos++]);
 }
 
-// The next byte as a key: the LF of a CR LF pair is not a key of its own.
-int NextInputKey() {
+// The next byte as a key: the LF of a CR LF pair is not a key of its own,
+// even when it arrives later than its CR.
+int NextInputKey(bool wait = true) {
   Console& c = console;
-  int b = NextInputByte();
-  if (c.after_cr && b == '\n') b = NextInputByte();
-  c.after_cr = b == '\r';
+  int b = NextInputByte(wait);
+  if (c.after_cr && b == '\n') {
+    c.after_cr = false;
+    b = NextInputByte(wait);
+  }
+  if (b >= 0) c.after_cr = b == '\r';
   return b;
 }
 
@@ -371,7 +399,9 @@ void DrawAnswer(AnswerView& v, const AnswerEditor& editor) {
       }
     }
     s.WriteByte(i < answer.size() ? static_cast<unsigned char>(answer[i]) : ' ');
-    if (i == editor.cursor()) {
+    // A cursor behind the last byte stands where End puts it, below, even
+    // when blanks over a longer answer's rest follow.
+    if (i == editor.cursor() && i < answer.size()) {
       cursor_row = s.row();
       cursor_column = s.column() - 1;
       cursor_found = true;
@@ -445,19 +475,41 @@ void PauseDiscardingKeys(int ms) {
   }
 }
 
+// The pause line ends with a line end however the wait ends, a signal
+// included, so that the shell's prompt starts below it.
 void KeyPrompt() {
   WriteReportText("\r\nPress any key to return to system");
-  PauseDiscardingKeys(kReportPauseMs);
-  EmptyKeyboard();
-  WaitForKey(-1);
-  EmptyKeyboard();
+  console.pause_line_shown = true;
+  try {
+    PauseDiscardingKeys(kReportPauseMs);
+    EmptyKeyboard();
+    WaitForKey(-1);
+    EmptyKeyboard();
+  } catch (const SignalEnd&) {
+    WriteReportText("\r\n");
+    throw;
+  }
   WriteReportText("\r\n");
 }
 
 bool Interactive() { return console.keyboard_tty && console.display_tty; }
 
+// True when the two descriptors reach one file (a pipe included): the same
+// device and inode.
+bool SameFile(int a, int b) {
+  struct stat sa, sb;
+  return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
 int Report(const RunError& e) {
-  WriteReportText("\r\n" + ReportLine(e) + "\r\n");
+  const std::string line = ReportLine(e);
+  WriteReportText("\r\n" + line + "\r\n");
+  // An operator who sent the stream to a file still sees why the run failed;
+  // with both streams in one file the line would stand there twice.
+  if (!console.display_tty && !SameFile(STDOUT_FILENO, STDERR_FILENO)) {
+    WriteAll(STDERR_FILENO, "quelvar: " + line + "\n");
+  }
   CloseQuietly();
   if (Interactive()) KeyPrompt();
   return 255;
@@ -480,6 +532,7 @@ int End(std::exception_ptr way) {
     return Report(e);
   } catch (const SignalEnd& s) {
     CloseQuietly();
+    console.ended_by_signal = true;
     return 128 + s.signal;
   } catch (const std::bad_alloc&) {
     return Report(ErrorAtHere(kErrOutOfStringSpace));
@@ -546,8 +599,14 @@ int RunProgram(void (*body)()) {
   int status = RunAndEnd(body);
 
   if (c.display_tty) {
+    // A signal ends the run where an orderly end would leave the cursor,
+    // unless the report's pause line stands there.
+    if (c.ended_by_signal && !c.pause_line_shown) c.screen.MoveCursor(23, 1);
     Render();
-    WriteAll(STDOUT_FILENO, kCursorReset);
+    c.frame.clear();
+    c.renderer.HandBack(c.screen, c.frame);
+    c.frame += kCursorReset;
+    WriteAll(STDOUT_FILENO, c.frame);
   }
   FlushStream();
   RestoreTerminalMode();
@@ -665,7 +724,7 @@ std::string PollKey() {
   CheckSignals();
   if (!c.keys.empty()) return TakeKey();
   if (!c.keyboard_tty) {
-    int b = NextInputKey();
+    int b = NextInputKey(false);
     return b < 0 ? std::string() : std::string(1, static_cast<char>(b));
   }
   if (!ClockDue(c.polls_unclocked)) return std::string();

@@ -9,9 +9,13 @@
 // Sets up the console and runs `body`, then ends the run for whatever way it
 // left: NormalEnd (EndRun) gives 0; BreakEnd the break ending and 0;
 // RunError the run-time error report and 255; SignalEnd 128 + the signal.
-// Every way out closes all channels and restores the terminal. A terminal
-// too small for the screen gives a message on standard error and 1 before
-// `body` runs.
+// Every way out closes all channels and restores the terminal; under a
+// terminal the screen is then cleared from the cursor down (a signal end
+// first puts the cursor at row 23, column 1, unless the report's pause line
+// shows). With standard output redirected, the report line also goes to
+// standard error, unless that is the same file. A terminal too small for
+// the screen gives a message on standard error and 1 before `body` runs,
+// and nothing is drawn.
 int RunProgram(void (*body)());
 
 // Screen operations on the program's screen.
@@ -33,9 +37,10 @@ void PrintNumberLine(int32_t number);
 // standard input one line is one answer; error 62 when the input runs out.
 std::string AskLine(std::string_view prompt);
 
-// The record loop's poll: the oldest waiting key, or "" at once. On a
-// terminal it looks at the terminal at most every few milliseconds. With
-// redirected standard input the next byte, "" once the input is exhausted.
+// The record loop's poll: the oldest waiting key, or "" at once; it never
+// waits. On a terminal it looks at the terminal at most every few
+// milliseconds. With redirected standard input the next byte, "" when none
+// has arrived (a pipe still open) or the input is exhausted.
 // A pending SIGTERM, SIGHUP or SIGQUIT throws SignalEnd here.
 std::string PollKey();
 

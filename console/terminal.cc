@@ -9,6 +9,8 @@
 //   ESC [ 3 SP q     blinking underline cursor: overwrite mode
 //   ESC [ 1 SP q     blinking block cursor: insert mode
 //   ESC [ 0 SP q     the terminal's default cursor shape (on every way out)
+//   ESC [ J          clear from the cursor to the end of the screen (at the
+//                    end, below the program's last frame)
 //   BEL (7)          a beep
 // and the glyphs of the cells, as UTF-8 (or "?" for glyphs beyond ASCII when
 // the locale names another character set). No alternate screen, no colours,
@@ -384,4 +386,16 @@ void Renderer::Frame(const Screen& screen, int beeps, std::string& out) {
     cursor_visible_ = visible;
   }
   out.append(static_cast<size_t>(std::min(beeps, 3)), '\a');
+}
+
+void Renderer::HandBack(const Screen& screen, std::string& out) const {
+  int row = screen.row() - offset_;
+  if (row < 1 || row > std::min(size_.rows, kScreenRows)) return;
+  if (screen.column() > kScreenColumns) {
+    if (row >= size_.rows) return;
+    AppendMove(out, row + 1, 1);
+  } else {
+    AppendMove(out, row, screen.column());
+  }
+  out += "\x1b[J";
 }

@@ -91,6 +91,13 @@ class Renderer {
   // `screen` and there is no beep.
   void Frame(const Screen& screen, int beeps, std::string& out);
 
+  // Appends, after the last frame, what hands the terminal back: the screen
+  // cleared from the cursor to its end, so that the shell's prompt starts on
+  // a clean line; nothing above the cursor's row changes. A cursor in the
+  // pending-wrap column keeps the glyph in column 80: the clear starts on
+  // the next row. Nothing when the cursor is outside the rows shown.
+  void HandBack(const Screen& screen, std::string& out) const;
+
   // The first model row the terminal shows.
   int first_row() const { return offset_ + 1; }
 

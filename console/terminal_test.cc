@@ -136,6 +136,44 @@ TEST(Renderer, InvalidateRepaintsEverything) {
   EXPECT_NE(out.find("\x1b[3 q"), std::string::npos);
 }
 
+// After the last frame: the clear from the cursor's place on the terminal
+// down, the view of a 24-row terminal included; a cursor in the pending-wrap
+// column keeps column 80's glyph and clears from the next row.
+TEST(Renderer, HandBackClearsFromTheCursorDown) {
+  struct Case {
+    const char* name;
+    int terminal_rows;
+    int row;
+    int column;  // 81: the pending wrap, reached by writing in column 80
+    bool function_keys;
+    std::string sent;
+  };
+  for (const Case& c : {
+           Case{"row 23", 25, 23, 1, false, "\x1b[23;1H\x1b[J"},
+           Case{"inside a row", 25, 12, 34, false, "\x1b[12;34H\x1b[J"},
+           Case{"pending wrap", 25, 10, 81, false, "\x1b[11;1H\x1b[J"},
+           Case{"pending wrap on the last row", 25, 25, 81, false, ""},
+           Case{"pending wrap on a taller terminal", 30, 25, 81, false, "\x1b[26;1H\x1b[J"},
+           Case{"24 rows showing 2 to 25", 24, 25, 1, false, "\x1b[24;1H\x1b[J"},
+           Case{"24 rows, cursor above the view", 24, 1, 1, true, ""},
+       }) {
+    Screen s;
+    Renderer r;
+    r.SetSize({c.terminal_rows, 80});
+    if (c.function_keys) s.ToggleFunctionKeys();
+    if (c.column > 80) {
+      s.MoveCursor(c.row, 80);
+      s.WriteByte('x');
+    } else {
+      s.MoveCursor(c.row, c.column);
+    }
+    Frame(r, s);
+    std::string out;
+    r.HandBack(s, out);
+    EXPECT_EQ(out, c.sent) << c.name;
+  }
+}
+
 TEST(Locale, Utf8UnlessAnotherCharacterSetIsNamed) {
   struct Case {
     const char* locale;

@@ -8,8 +8,8 @@
 #include "console/console.h"
 #include "console/number.h"
 #include "console/text.h"
+#include "main/finish_run.h"
 #include "main/program_state.h"
-#include "main/run_sequence.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include "console/console.h"
 #include "console/text.h"
+#include "main/finish_run.h"
 #include "main/program_state.h"
-#include "main/run_sequence.h"
 #include "util/file_exists.h"
 
 namespace {

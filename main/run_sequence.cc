@@ -1,15 +1,13 @@
-// The run of the program: its phases in their fixed order, and FinishRun.
+// The run of the program: its phases in their fixed order.
 #include "main/run_sequence.h"
 
 #include "console/console.h"
-#include "console/text_file.h"
 #include "countries/country_list.h"
 #include "main/ask_field_location.h"
 #include "main/ask_files_and_format.h"
+#include "main/finish_run.h"
 #include "main/process_records.h"
 #include "main/program_state.h"
-
-ProgramState gProgram;
 
 void RunSequence() {
   gProgram.Table = CountryTable{};
@@ -21,10 +19,4 @@ void RunSequence() {
   ClearScreen();
   ProcessRecords();
   FinishRun();
-}
-
-void FinishRun() {
-  CloseAllFiles();
-  MoveCursor(23, 1);
-  EndRun();
 }

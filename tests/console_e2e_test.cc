@@ -100,6 +100,48 @@ TEST(AskLine, RedoFromStartOnTheRowsBelow) {
   ExpectTerminalRestored(s);
 }
 
+// An answer that ends in column 80 leaves the cursor there (the pending
+// wrap shows in column 80), where End puts it, also when the screen still
+// holds a longer answer's last byte on the next row.
+TEST(AskLine, CursorBehindAnAnswerEndingInColumn80) {
+  TerminalSession s(ProbeOptions({"ask", "Name? "}));
+  ASSERT_TRUE(s.WaitForCursor(1, 7));
+  const std::string full(74, 'a');  // columns 7 to 80
+  s.Type(full);
+  ASSERT_TRUE(s.WaitForText(full, 1, 7));
+  EXPECT_TRUE(s.WaitForCursor(1, 80));
+  s.Type(keys::kHome);
+  ASSERT_TRUE(s.WaitForCursor(1, 7));
+  s.Type(keys::kEnd);
+  ASSERT_TRUE(s.WaitForCursor(1, 80));
+
+  // Each step first types one more byte, which wraps to row 2, then takes
+  // it away again.
+  struct Step {
+    const char* name;
+    std::vector<std::string_view> keys;
+  };
+  for (const Step& step : {
+           Step{"deleted with Backspace", {keys::kBackspace}},
+           Step{"erased with Esc and the answer typed again", {keys::kEsc, full}},
+           Step{"deleted with Left and Del", {keys::kLeft, keys::kDelete}},
+       }) {
+    s.Type("b");
+    ASSERT_TRUE(s.WaitForText("b", 2, 1)) << step.name;
+    ASSERT_TRUE(s.WaitForCursor(2, 2)) << step.name;
+    for (std::string_view k : step.keys) s.Type(k);
+    EXPECT_TRUE(s.WaitUntil([&] {
+      return s.Row(1).substr(6) == full && Trimmed(s.Row(2)).empty() && s.CursorRow() == 1 &&
+             s.CursorColumn() == 80;
+    })) << step.name << ": cursor at " << s.CursorRow() << "," << s.CursorColumn() << "\n"
+        << s.Screen();
+  }
+  s.Type(keys::kEnter);
+  EXPECT_EQ(s.WaitExit(), 0);
+  EXPECT_EQ(Recorded(s), std::vector<std::string>{full});
+  ExpectTerminalRestored(s);
+}
+
 struct Typed {
   const char* name;
   std::vector<std::string_view> keys;  // each typed once the last is shown
@@ -372,6 +414,39 @@ TEST(ErrorReport, RedirectedOutputGetsTheReportWithoutAKeyWait) {
       << r.out;
 }
 
+// With standard output redirected the report line goes to standard error
+// too, unless that is the same file: one pipe or one file for both (2>&1)
+// gets the line once.
+TEST(ErrorReport, RedirectedOutputRepeatsTheReportOnStandardError) {
+  const std::string line = "File not found in module QUELVAR  at address [0-9A-F]{4}:[0-9A-F]{4}";
+  const std::string stream = "one\r\n" + line + "\r\n";
+  struct Case {
+    const char* name;
+    bool to_file;
+    bool stderr_to_stdout;
+    std::string out;  // standard output, a regular expression
+    std::string err;
+  };
+  for (const Case& c : {
+           Case{"pipes apart", false, false, stream, "quelvar: " + line + "\n"},
+           Case{"file, stderr a pipe", true, false, stream, "quelvar: " + line + "\n"},
+           Case{"one pipe (2>&1)", false, true, stream, ""},
+           Case{"one file (> log 2>&1)", true, true, stream, ""},
+       }) {
+    RedirectOptions o;
+    o.binary = ProbeBinary();
+    o.cwd = e2e::TempDir();
+    o.args = {"print", "one", "error", "53"};
+    o.stderr_to_stdout = c.stderr_to_stdout;
+    if (c.to_file) o.stdout_file = o.cwd + "/log";
+    RedirectedResult r = e2e::RunRedirected(o);
+    EXPECT_EQ(r.status, 255) << c.name;
+    const std::string out = c.to_file ? e2e::ReadFile(o.stdout_file) : r.out;
+    EXPECT_TRUE(std::regex_match(out, std::regex(c.out))) << c.name << ": " << out;
+    EXPECT_TRUE(std::regex_match(r.err, std::regex(c.err))) << c.name << ": " << r.err;
+  }
+}
+
 // With only standard input redirected the report shows on the screen, but
 // there is no key to wait for.
 TEST(ErrorReport, RedirectedInputEndsWithoutAKeyWait) {
@@ -383,6 +458,8 @@ TEST(ErrorReport, RedirectedInputEndsWithoutAKeyWait) {
   EXPECT_EQ(s.WaitExit(), 255);
   EXPECT_TRUE(std::regex_match(Trimmed(s.Row(2)), kReportLine)) << s.Screen();
   EXPECT_EQ(s.Screen().find("Press any key"), std::string::npos);
+  // Standard output is the terminal: the line is not repeated.
+  EXPECT_EQ(s.Output().find("quelvar: "), std::string::npos) << s.Output();
   ExpectTerminalRestored(s);
 }
 

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -71,10 +70,7 @@ std::string FixedRecord(std::string name, std::string town, std::string_view cou
 
 // Binaries with a country list of the test's own beside them, made once.
 std::string Installed(const std::string& binary, std::string_view list) {
-  static std::map<std::pair<std::string, std::string>, std::string> done;
-  std::string& path = done[{binary, std::string(list)}];
-  if (path.empty()) path = e2e::InstallWithList(binary, list);
-  return path;
+  return e2e::InstalledWithList(binary, list);
 }
 
 std::string RightTrimmed(std::string text) {

@@ -18,7 +18,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <random>
 #include <string>
 #include <string_view>
@@ -42,12 +41,7 @@ constexpr std::string_view kInputPrompt = "Input File  :  ";
 constexpr std::string_view kPressAnyKey = "Press any key to return to system";
 
 // The program with the list above beside it, installed once per binary.
-std::string Installed(const std::string& binary) {
-  static std::map<std::string, std::string> done;
-  std::string& path = done[binary];
-  if (path.empty()) path = e2e::InstallWithList(binary, kList);
-  return path;
-}
+std::string Installed(const std::string& binary) { return e2e::InstalledWithList(binary, kList); }
 
 // Answers for a fixed run with the country in bytes 1 to 20, and for a
 // delimited run with the comma, no literals and the country in field 2.
@@ -247,6 +241,7 @@ TEST_P(FaultsE2E, OutputOnAFullDeviceIsDiskFull) {
   EXPECT_EQ(r.status, 255) << r.out;
   EXPECT_NE(r.out.find(kDiskFull), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find(kPressAnyKey), std::string::npos) << r.out;
+  EXPECT_TRUE(r.err.starts_with("quelvar: " + std::string(kDiskFull))) << r.err;
   EXPECT_EQ(e2e::ReadFile(Path("in.txt")), run.input);
 }
 
@@ -522,6 +517,12 @@ TEST_P(FaultsE2E, SignalWhileTheOutputIsStalled) {
     s->Signal(signal);
     EXPECT_EQ(s->WaitExit(5s), 128 + signal) << name << ": still waiting in its write";
     ExpectTerminalRestored(*s, name);
+    // Handed back from row 23 down, as at an orderly end; the processing
+    // screen above stays.
+    EXPECT_EQ(s->CursorRow(), 23) << name;
+    EXPECT_EQ(s->CursorColumn(), 1) << name;
+    EXPECT_EQ(s->TextFromCursor(), "") << name << "\n" << s->Screen();
+    EXPECT_TRUE(s->Row(7).starts_with("    Processing Record:")) << name << "\n" << s->Screen();
     // What reached the pipe is the start of the output, though the reader
     // may have taken only part of a record.
     out->Release();

@@ -24,9 +24,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <mutex>
 #include <sstream>
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 #ifndef E2E_BUILD_DIR
 #error "E2E_BUILD_DIR must name the build directory"
@@ -277,6 +280,15 @@ std::string InstallWithList(const std::string& binary, std::string_view list_byt
   std::filesystem::copy_file(binary, copy);
   WriteFile(dir + "/Country.Lst", list_bytes);
   return copy;
+}
+
+std::string InstalledWithList(const std::string& binary, std::string_view list_bytes) {
+  static std::mutex lock;
+  static std::map<std::pair<std::string, std::string>, std::string> done;
+  std::lock_guard<std::mutex> hold(lock);
+  std::string& path = done[{binary, std::string(list_bytes)}];
+  if (path.empty()) path = InstallWithList(binary, list_bytes);
+  return path;
 }
 
 // ---------------------------------------------------------------------------
@@ -630,6 +642,20 @@ std::string TerminalSession::Row(int row) const {
   return s;
 }
 
+std::string TerminalSession::TextFromCursor() const {
+  std::string s;
+  const int row = CursorRow();
+  for (int r = row; r <= impl_->rows; ++r) {
+    std::string line;
+    for (int c = r == row ? CursorColumn() - 1 : 0; c < impl_->columns; ++c) {
+      line += impl_->Cell(r - 1, c);
+    }
+    line.erase(line.find_last_not_of(' ') + 1);
+    if (!line.empty()) s += "row " + std::to_string(r) + ": " + line + "\n";
+  }
+  return s;
+}
+
 std::string TerminalSession::Screen() const {
   std::string s;
   for (int r = 1; r <= impl_->rows; ++r) s += Row(r) + "\n";
@@ -733,6 +759,7 @@ RedirectedResult RunRedirected(const RedirectOptions& options) {
     } else if (e == 0 && dup2(out[1], 1) < 0) {
       e = errno;
     }
+    if (e == 0 && options.stderr_to_stdout && dup2(1, 2) < 0) e = errno;
     if (e == 0 && chdir(cwd) != 0) e = errno;
     if (e == 0) {
       ResetChild(sync[1]);
@@ -772,7 +799,7 @@ RedirectedResult RunRedirected(const RedirectOptions& options) {
   RedirectedResult result;
   std::string_view pending = options.input;
   int to_in = in[1], from_out = out[0], from_err = err[0];
-  if (pending.empty()) {
+  if (pending.empty() && !options.hold_stdin_open) {
     close(to_in);
     to_in = -1;
   }
@@ -805,15 +832,16 @@ RedirectedResult RunRedirected(const RedirectOptions& options) {
     }
     pollfd fds[4];
     nfds_t n = 0;
-    if (to_in >= 0) fds[n++] = {to_in, POLLOUT, 0};
+    if (to_in >= 0 && !pending.empty()) fds[n++] = {to_in, POLLOUT, 0};
     if (from_out >= 0) fds[n++] = {from_out, POLLIN, 0};
     if (from_err >= 0) fds[n++] = {from_err, POLLIN, 0};
     if (!reaped && pidfd >= 0) fds[n++] = {pidfd, POLLIN, 0};
     poll(fds, n, std::min(left, kPollSliceMs));
-    if (to_in >= 0) {
+    if (to_in >= 0 && !pending.empty()) {
       ssize_t w = write(to_in, pending.data(), pending.size());
       if (w > 0) pending.remove_prefix(static_cast<size_t>(w));
-      if ((w < 0 && errno != EAGAIN && errno != EINTR) || pending.empty()) {
+      if ((w < 0 && errno != EAGAIN && errno != EINTR) ||
+          (pending.empty() && !options.hold_stdin_open)) {
         close(to_in);  // the end of the input, or the program closed it
         to_in = -1;
       }

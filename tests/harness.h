@@ -31,6 +31,8 @@ std::string ReadFile(const std::string& path);
 // directory and returns the copied binary's path: for tests that need a list
 // of their own beside the executable.
 std::string InstallWithList(const std::string& binary, std::string_view list_bytes);
+// The same, made once per binary and list in a test program and then reused.
+std::string InstalledWithList(const std::string& binary, std::string_view list_bytes);
 
 // Keys as a terminal sends them.
 namespace keys {
@@ -111,6 +113,9 @@ class TerminalSession {
   // trailing blanks kept (exactly `columns` characters).
   std::string Row(int row) const;
   std::string Screen() const;  // every row, each followed by "\n"
+  // What stands from the cursor to the end of the screen, one line for each
+  // row that is not blank ("row N: text"); "" when it is all blank.
+  std::string TextFromCursor() const;
   int CursorRow() const;
   int CursorColumn() const;
   bool CursorVisible() const;
@@ -171,6 +176,12 @@ struct RedirectOptions {
   // When set, standard output goes to this file (for example /dev/full)
   // instead of being captured.
   std::string stdout_file{};
+  // Standard error is the same file as standard output (`2>&1`): then
+  // `out` gets both, or stdout_file does.
+  bool stderr_to_stdout = false;
+  // The input pipe stays open after `input` until the program ends, as a
+  // pipe from a program that is still running does.
+  bool hold_stdin_open = false;
 };
 RedirectedResult RunRedirected(const RedirectOptions& options);
 

@@ -9,7 +9,6 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <map>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -37,10 +36,7 @@ constexpr std::string_view kCountries =
 
 // Binaries with the test's country list beside them, made once.
 std::string Installed(const std::string& binary) {
-  static std::map<std::string, std::string> done;
-  std::string& path = done[binary];
-  if (path.empty()) path = e2e::InstallWithList(binary, kCountries);
-  return path;
+  return e2e::InstalledWithList(binary, kCountries);
 }
 
 // Fixed records: the name in bytes 1 to 10, the country from byte 11.
@@ -189,6 +185,33 @@ TEST_P(RecordLoopTest, RedirectedKeysAskToQuit) {
   EXPECT_EQ(r.out.find("Processing Record:   3"), std::string::npos) << r.out;
 }
 
+// Answers from a pipe that stays open after the last one: the poll after
+// each record finds no key there and does not wait for one, so the run ends
+// at once rather than when the pipe closes.
+TEST_P(RecordLoopTest, AnswersFromAPipeThatStaysOpen) {
+  std::string input, expected;
+  for (int i = 1; i <= 2000; ++i) {
+    const std::string record = Record("N" + std::to_string(i), "France");
+    input += record + "\r\n";
+    expected += record + "  250FRA\r\n";
+  }
+  WriteInput(input);
+  for (std::string_view line_end : {"\n", "\r\n", "\r"}) {
+    e2e::RedirectOptions o{.binary = Installed(GetParam()),
+                           .input = FixedAnswers("in.txt", "out.txt", line_end),
+                           .cwd = dir_,
+                           .timeout = 1s,
+                           .hold_stdin_open = true};
+    e2e::RedirectedResult r = e2e::RunRedirected(o);
+    const std::string how = "answers ending in " + testing::PrintToString(line_end);
+    EXPECT_EQ(r.status, 0) << how;
+    const std::string written = Output();
+    EXPECT_EQ(written.size(), expected.size()) << how;
+    EXPECT_TRUE(written == expected) << how;
+    EXPECT_NE(r.out.find("Processing Record:   2000 \r\n"), std::string::npos) << how;
+  }
+}
+
 // The output is a pipe the test reads only while it waits for the screen, so
 // the run cannot end before the keys typed during it are seen.
 class ThrottledOutput {
@@ -277,6 +300,10 @@ TEST_P(RecordLoopTest, KeyDuringTheRunAsksToQuit) {
   EXPECT_EQ(s->WaitExit(), 0) << s->Screen();
   EXPECT_EQ(s->CursorRow(), 23);
   EXPECT_EQ(s->CursorColumn(), 1);
+  // The prompt and its answer do not stay behind the shell's prompt.
+  EXPECT_EQ(s->TextFromCursor(), "") << s->Screen();
+  EXPECT_EQ(s->Row(7).substr(0, 22), "    Processing Record:");
+  EXPECT_EQ(s->SettingsNow(), s->SettingsBefore());
 
   // The records so far, whole, and not all of them.
   const std::string written = out.Finish();
