@@ -1,6 +1,8 @@
 // UTF-8 decoding and the shown form of file bytes.
 #include "console/shown_text.h"
 
+#include <algorithm>
+
 #include "console/cp850.h"
 
 size_t Utf8SequenceAt(std::string_view text, size_t pos, char32_t& c) {
@@ -31,15 +33,10 @@ size_t Utf8SequenceAt(std::string_view text, size_t pos, char32_t& c) {
 }
 
 bool HoldsUtf8Sequences(std::string_view text) {
-  bool multi = false;
-  char32_t c;
-  for (size_t pos = 0; pos < text.size();) {
-    const size_t length = Utf8SequenceAt(text, pos, c);
-    if (length == 0) return false;
-    multi = multi || length > 1;
-    pos += length;
-  }
-  return multi;
+  // Well-formed UTF-8 with a byte above 127 holds a multi-byte sequence.
+  std::string converted;
+  return std::any_of(text.begin(), text.end(), [](char c) { return (c & 0x80) != 0; }) &&
+         Utf8TextToCp850(text, converted);
 }
 
 std::string ShownInUtf8(std::string_view text) {
@@ -47,7 +44,7 @@ std::string ShownInUtf8(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     const auto control = [](char32_t c) { return c < 0x20 || c == 0x7F; };
-    char32_t c;
+    char32_t c = 0;
     for (size_t pos = 0; pos < text.size();) {
       const size_t length = Utf8SequenceAt(text, pos, c);
       if (control(c)) {

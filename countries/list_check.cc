@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "console/cp850.h"
-#include "console/shown_text.h"
 #include "countries/normalize.h"
 
 namespace {
@@ -27,10 +26,7 @@ bool ThreeOf(std::string_view code, char low, char high) {
 std::string Quoted(std::string_view text) {
   std::string out = "\"";
   std::string converted;
-  if (HoldsUtf8Sequences(text)) {
-    Utf8ToCp850(text, converted);
-    text = converted;
-  }
+  if (CountryNameInCp850(text, converted)) text = converted;
   out += text;
   out += '"';
   return out;
@@ -39,8 +35,14 @@ std::string Quoted(std::string_view text) {
 // Non-ASCII bytes that are not UTF-8: a name an editor wrote in code page
 // 850.
 bool HoldsCp850Letters(std::string_view text) {
+  std::string converted;
   return std::any_of(text.begin(), text.end(), [](char c) { return (c & 0x80) != 0; }) &&
-         !HoldsUtf8Sequences(text);
+         !CountryNameInCp850(text, converted);
+}
+
+bool InUtf8(std::string_view text) {
+  std::string converted;
+  return CountryNameInCp850(text, converted);
 }
 
 const char kLineEndMend[] =
@@ -80,7 +82,7 @@ std::vector<ListFinding> CheckCountryList(const CountryTable& as_read, int left_
     } else if (name.find('"') != std::string::npos) {
       findings.push_back({ListFault::kQuoteInName, line});
     }
-    if (cp850_names > 0 && HoldsUtf8Sequences(as_read.CountryName[i])) {
+    if (cp850_names > 0 && InUtf8(as_read.CountryName[i])) {
       findings.push_back({ListFault::kUtf8Name, line});
     }
 

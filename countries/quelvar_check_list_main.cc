@@ -248,6 +248,11 @@ int CheckList(const std::string& path, const std::string& shown) {
   return findings.empty() ? 0 : 1;
 }
 
+// "1 record holds", "2 records hold".
+std::string Records(int64_t count, const char* one, const char* more) {
+  return std::to_string(count) + (count == 1 ? " record " : " records ") + (count == 1 ? one : more);
+}
+
 int Audit(const Options& options, const std::string& list_path, const std::string& list_shown) {
   std::string path;
   if (!FileName(options.mailing_list, path)) return 2;
@@ -273,10 +278,10 @@ int Audit(const Options& options, const std::string& list_path, const std::strin
   }
   if (audit.Utf8Records() > 0 && audit.OtherHighRecords() == 0) {
     std::fprintf(stderr,
-                 "%s: warning: %s looks like UTF-8 (%lld records hold UTF-8 characters): QUELVAR "
-                 "compares such fields in their code page 850 form, where a character that code "
-                 "page lacks matches no name%s\n",
-                 kProgram, shown.c_str(), static_cast<long long>(audit.Utf8Records()),
+                 "%s: warning: %s looks like UTF-8 (%s UTF-8 characters): QUELVAR compares such "
+                 "fields in their code page 850 form, where a character that code page lacks "
+                 "matches no name%s\n",
+                 kProgram, shown.c_str(), Records(audit.Utf8Records(), "holds", "hold").c_str(),
                  options.layout.SourceFormat == "F"
                      ? ", and counts START and LENGTH in bytes, of which such a character takes "
                        "two or more"
@@ -284,10 +289,10 @@ int Audit(const Options& options, const std::string& list_path, const std::strin
   }
   if (audit.BareLfRecords() > 0) {
     std::fprintf(stderr,
-                 "%s: warning: %s: %lld records hold a line end that is a LF without CR: QUELVAR "
-                 "ends a record only at a CR, so it reads the lines up to it as one record; give "
-                 "every line CR LF (sed 's/\\r*$/\\r/' converts)\n",
-                 kProgram, shown.c_str(), static_cast<long long>(audit.BareLfRecords()));
+                 "%s: warning: %s: %s a line end that is a LF without CR: QUELVAR ends a record "
+                 "only at a CR, so it reads the lines up to it as one record; give every line CR "
+                 "LF (sed 's/\\r*$/\\r/' converts)\n",
+                 kProgram, shown.c_str(), Records(audit.BareLfRecords(), "holds", "hold").c_str());
   }
   for (const std::string& line : audit.Report(options.all)) std::printf("%s\n", line.c_str());
   std::fflush(stdout);

@@ -106,7 +106,8 @@ std::string_view CountryFieldAsWritten(std::string_view record_line, const RunSe
 bool MatchesInsideWord(std::string_view written, std::string_view field, std::string_view name) {
   if (name.empty()) return true;
   std::vector<Piece> pieces;
-  if (!(HoldsUtf8Sequences(written) && TracePieces(written, field, true, pieces)) &&
+  std::string converted;
+  if (!(CountryNameInCp850(written, converted) && TracePieces(written, field, true, pieces)) &&
       !TracePieces(written, field, false, pieces)) {
     return true;
   }
@@ -223,8 +224,11 @@ std::vector<std::string> NameAudit::Report(bool all) const {
     }
     lines.push_back(std::move(line));
   }
-  lines.push_back("total\t" + std::to_string(records_) + " records\t" +
-                  std::to_string(fields_.size()) + " fields\t" +
+  const auto counted = [](int64_t count, const char* one) {
+    return std::to_string(count) + " " + one + (count == 1 ? "" : "s");
+  };
+  lines.push_back("total\t" + counted(records_, "record") + '\t' +
+                  counted(static_cast<int64_t>(fields_.size()), "field") + '\t' +
                   std::to_string(records_in_[0]) + " unmatched\t" +
                   std::to_string(records_in_[1]) + " suspect\t" +
                   std::to_string(records_in_[2]) + " empty");

@@ -64,8 +64,9 @@ class NameAudit {
   // (as an editor counts lines) and its name as written there. An unmatched
   // field has CODES "999 XXX" (the default codes) and LINE and NAME "-"; an
   // empty field, which QUELVAR gives blank codes, has "-" in all three.
-  // Last, the totals: "total", then "N records", "N fields" (distinct),
-  // "N unmatched", "N suspect", "N empty", each group counted in records.
+  // Last, the totals: "total", then "N records", "N fields" (distinct;
+  // "1 record", "1 field" for one), "N unmatched", "N suspect", "N empty",
+  // each group counted in records.
   std::vector<std::string> Report(bool all) const;
 
   // Nothing unmatched and nothing suspect.
