@@ -15,17 +15,25 @@
 
 namespace {
 
-// The list file holding `bytes`, read as QUELVAR reads it, checked; each
-// finding as "LINE: text".
-std::vector<std::string> Report(const std::string& bytes) {
+// A list file holding `bytes`, read as QUELVAR reads it.
+struct ListFile {
   ScratchDir dir;
-  const std::string path = dir.path() + "/Country.Lst";
-  std::ofstream(path, std::ios::binary) << bytes;
+  std::string path = dir.path() + "/Country.Lst";
   CountryTable table;
-  const int left_out = ReadCountryList(path, table);
+  int left_out = 0;
+
+  explicit ListFile(const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+    left_out = ReadCountryList(path, table);
+  }
+};
+
+// The list file holding `bytes`, checked; each finding as "LINE: text".
+std::vector<std::string> Report(const std::string& bytes) {
+  const ListFile file(bytes);
   std::vector<std::string> lines;
-  for (const ListFinding& finding : CheckCountryList(table, left_out)) {
-    lines.push_back(std::to_string(finding.line) + ": " + DescribeFinding(finding, table));
+  for (const ListFinding& finding : CheckCountryList(file.table, file.left_out)) {
+    lines.push_back(std::to_string(finding.line) + ": " + DescribeFinding(finding, file.table));
   }
   return lines;
 }
@@ -115,16 +123,12 @@ TEST(CheckCountryListTest, ReportsEachFaultOfASmallList) {
 // The list file holding `bytes` checked as the checker checks a file: each
 // finding as "LINE: text", the line as an editor counts lines.
 std::vector<std::string> FileReport(const std::string& bytes) {
-  ScratchDir dir;
-  const std::string path = dir.path() + "/Country.Lst";
-  std::ofstream(path, std::ios::binary) << bytes;
-  CountryTable table;
-  const int left_out = ReadCountryList(path, table);
-  const ListLines lines = ReadListLines(path);
+  const ListFile file(bytes);
+  const ListLines lines = ReadListLines(file.path);
   std::vector<std::string> report;
-  for (const ListFinding& finding : CheckListFile(table, left_out, lines)) {
+  for (const ListFinding& finding : CheckListFile(file.table, file.left_out, lines)) {
     report.push_back(std::to_string(EditorLineOf(finding, lines)) + ": " +
-                     DescribeFileFinding(finding, table, lines));
+                     DescribeFileFinding(finding, file.table, lines));
   }
   return report;
 }
