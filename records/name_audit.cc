@@ -170,8 +170,9 @@ void NameAudit::Add(std::string_view record_line) {
   }
   const std::string_view raw = CountryFieldAsWritten(record_line, layout_);
   const std::string_view written = TrimBlankEnds(raw);
-  auto [slot, added] = index_.try_emplace(std::string(written), fields_.size());
-  if (added) {
+  auto slot = index_.find(written);
+  if (slot == index_.end()) {
+    slot = index_.emplace(std::string(written), fields_.size()).first;
     fields_.emplace_back();
     fields_.back().written = written;
     Judge(record_line, raw, fields_.back());

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -98,7 +99,12 @@ class NameAudit {
   const KnownNames& known_;
   const RunSettings& layout_;
   CodeLookup lookup_;
-  std::unordered_map<std::string, size_t> index_;  // by Field::written
+  // Looked up by a view of the record, so a field seen before costs no copy.
+  struct ViewHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+  };
+  std::unordered_map<std::string, size_t, ViewHash, std::equal_to<>> index_;  // by written
   std::vector<Field> fields_;
   std::string normalised_;  // reused
   int64_t records_ = 0;

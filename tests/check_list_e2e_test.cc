@@ -188,6 +188,10 @@ TEST(CheckListAuditE2E, CleanFieldsAreStatus0) {
       {"France\r\nNiger\r\n - \r\n", {},
        "empty\t1\t-\t-\t-\t-\ntotal\t3 records\t3 fields\t0 unmatched\t0 suspect\t1 empty\n"},
       {"", {}, "total\t0 records\t0 fields\t0 unmatched\t0 suspect\t0 empty\n"},
+      // The delimiter typed in UTF-8 is the code page 850 byte QUELVAR gets
+      // for that key.
+      {"Dubois\xF5" "France\xF5Lyon\r\n", {"--delimited", "\xC2\xA7", "2"},
+       "total\t1 record\t1 field\t0 unmatched\t0 suspect\t0 empty\n"},
   };
   for (const Case& c : cases) {
     const Audit audit(c.mailing);
