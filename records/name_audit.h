@@ -41,7 +41,8 @@ class NameAudit {
   // line numbers an editor shows), `known` the names that are trusted,
   // `layout` how a record holds its country field (SourceFormat "F" with
   // FieldStart and FieldLength, "D" with FieldDelimiter and FieldNumber,
-  // empty for the whole line). REQUIRES: all of them outlive the audit.
+  // empty for the whole line), which is copied. REQUIRES: the others
+  // outlive the audit.
   NameAudit(const CountryTable& table, const CountryTable& as_read, const ListLines& lines,
             const KnownNames& known, const RunSettings& layout);
 
@@ -97,7 +98,7 @@ class NameAudit {
   const CountryTable& as_read_;
   const ListLines& lines_;
   const KnownNames& known_;
-  const RunSettings& layout_;
+  const RunSettings layout_;
   CodeLookup lookup_;
   // Looked up by a view of the record, so a field seen before costs no copy.
   struct ViewHash {
