@@ -3,7 +3,7 @@
 // traces back to it, so a name that is the whole field starts and ends at
 // the edges of its words.
 #include <cstdint>
-#include <cstring>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -14,39 +14,33 @@
 
 namespace {
 
-int16_t Positive(const uint8_t* p, bool small) {
-  uint16_t v;
-  std::memcpy(&v, p, sizeof v);
-  return static_cast<int16_t>(1 + v % (small ? 8 : 32767));
-}
+// Delimiters that mean something to the walk or to the normalisation, one of
+// two bytes, and none.
+constexpr std::string_view kDelimiters[] = {",", ";", "\t", "-", ".", "\"", "ab", ""};
 
 }  // namespace
 
-// Input as field_extraction_fuzz takes it: a mode byte (bit 0 fixed layout,
-// bit 1 a two-byte delimiter, bit 2 small numbers), the delimiter (one or
-// two bytes) or nothing, two 16-bit numbers (FieldNumber, or FieldStart and
-// FieldLength), the record.
+// Input: a mode byte (bit 0 the fixed layout), two bytes that choose the
+// numbers (FieldStart and FieldLength up to 16, or the delimiter and a
+// FieldNumber up to 6), the record.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 1) return 0;
-  const uint8_t mode = data[0];
-  const bool fixed = mode & 1;
-  const size_t delimiter_size = fixed ? 0 : (mode & 2 ? 2 : 1);
-  const size_t head = 1 + delimiter_size + 4;
-  if (size < head || size - head > 32767) return 0;
+  if (size < 3 || size - 3 > 32767) return 0;
   RunSettings layout;
-  layout.FieldDelimiter.assign(reinterpret_cast<const char*>(data + 1), delimiter_size);
-  const uint8_t* numbers = data + 1 + delimiter_size;
-  const std::string record(reinterpret_cast<const char*>(data + head), size - head);
-
-  std::string field;
-  if (fixed) {
+  if (data[0] & 1) {
     layout.SourceFormat = "F";
-    layout.FieldStart = Positive(numbers, mode & 4);
-    layout.FieldLength = Positive(numbers + 2, mode & 4);
-    ExtractFixedField(record, layout, field);
+    layout.FieldStart = static_cast<int16_t>(1 + data[1] % 16);
+    layout.FieldLength = static_cast<int16_t>(data[2] % 16);
   } else {
     layout.SourceFormat = "D";
-    layout.FieldNumber = Positive(numbers, mode & 4);
+    layout.FieldDelimiter = kDelimiters[data[1] % std::size(kDelimiters)];
+    layout.FieldNumber = static_cast<int16_t>(1 + data[2] % 6);
+  }
+  const std::string record(reinterpret_cast<const char*>(data + 3), size - 3);
+
+  std::string field;
+  if (layout.SourceFormat == "F") {
+    ExtractFixedField(record, layout, field);
+  } else {
     ExtractDelimitedField(record, layout, field);
   }
   const std::string_view written = CountryFieldAsWritten(record, layout);
