@@ -2,8 +2,10 @@
 // earlier one, after the table pass, as the first-match search meets them.
 #include "countries/list_check.h"
 
+#include <algorithm>
 #include <string_view>
 
+#include "console/cp850.h"
 #include "countries/normalize.h"
 
 namespace {
@@ -19,12 +21,32 @@ bool ThreeOf(std::string_view code, char low, char high) {
   return true;
 }
 
+// Quoted as written; a name in UTF-8 in its code page 850 form, so that the
+// description stays in one code page.
 std::string Quoted(std::string_view text) {
   std::string out = "\"";
+  std::string converted;
+  if (CountryNameInCp850(text, converted)) text = converted;
   out += text;
   out += '"';
   return out;
 }
+
+// Non-ASCII bytes that are not UTF-8: a name an editor wrote in code page
+// 850.
+bool HoldsCp850Letters(std::string_view text) {
+  std::string converted;
+  return std::any_of(text.begin(), text.end(), [](char c) { return (c & 0x80) != 0; }) &&
+         !CountryNameInCp850(text, converted);
+}
+
+bool InUtf8(std::string_view text) {
+  std::string converted;
+  return CountryNameInCp850(text, converted);
+}
+
+const char kLineEndMend[] =
+    "; give every line CR LF (sed -i 's/\\r*$/\\r/' on the file does that)";
 
 }  // namespace
 
@@ -32,6 +54,10 @@ std::vector<ListFinding> CheckCountryList(const CountryTable& as_read, int left_
   CountryTable table = as_read;
   NormalizeTable(table);
   std::vector<ListFinding> findings;
+  int cp850_names = 0;
+  for (int i = 1; i <= as_read.EntryCount; ++i) {
+    if (HoldsCp850Letters(as_read.CountryName[i])) ++cp850_names;
+  }
   for (int i = 1; i <= table.EntryCount; ++i) {
     const int line = i + 1;
     const std::string& name = table.CountryName[i];
@@ -55,6 +81,9 @@ std::vector<ListFinding> CheckCountryList(const CountryTable& as_read, int left_
       findings.push_back({ListFault::kNeverMatches, line, within + 1});
     } else if (name.find('"') != std::string::npos) {
       findings.push_back({ListFault::kQuoteInName, line});
+    }
+    if (cp850_names > 0 && InUtf8(as_read.CountryName[i])) {
+      findings.push_back({ListFault::kUtf8Name, line});
     }
 
     const std::string& first = table.FirstCode[i];
@@ -114,6 +143,18 @@ std::string DescribeFinding(const ListFinding& finding, const CountryTable& as_r
              compared(as_read.CountryName[i]) + ")";
     case ListFault::kQuoteInName:
       return name + " can never match: it holds a double quote, and a record's field never does";
+    case ListFault::kUtf8Name: {
+      std::string cp850;
+      const bool whole = Utf8ToCp850(as_read.CountryName[i], cp850);
+      return name + " is written in UTF-8, the list's other names in code page 850: QUELVAR "
+                    "compares it as " +
+             compared(as_read.CountryName[i]) +
+             (whole ? std::string()
+                    : std::string(" (a character code page 850 lacks stays as its UTF-8 "
+                                  "bytes, so only a field in UTF-8 can match it)")) +
+             ", but an editor shows either this name or the others wrongly and may spoil them "
+             "when it saves; write it in code page 850 like the rest";
+    }
     case ListFault::kFirstCodeEmpty:
       return name + ": the first code is empty, so QUELVAR writes 999 in its place";
     case ListFault::kFirstCodeForm:
@@ -136,10 +177,93 @@ std::string DescribeFinding(const ListFinding& finding, const CountryTable& as_r
       return text + ": QUELVAR reads at most " + std::to_string(kMaxCountryEntries) +
              " entries (lines 2 to " + std::to_string(kMaxCountryEntries + 1) + ")";
     }
+    case ListFault::kNoEntries:
+      return "the list has no entries, only its header line: QUELVAR gives every record 999 "
+             "XXX; put the entries after the header, one a line (NAME|NUMBER|ALPHA-3), each "
+             "line ending with CR LF";
+    case ListFault::kBareLf:
+      break;  // described with the file's lines
   }
   return {};
 }
 
 std::string DescribeFinding(const ListFinding& finding, const CountryTable& as_read) {
   return DescribeFinding(finding, as_read, finding.other_line);
+}
+
+namespace {
+
+// The bare LFs of the line `line` as QUELVAR counts lines.
+std::vector<ListLines::BareLf> BareLfsOf(const ListLines& lines, int line) {
+  std::vector<ListLines::BareLf> found;
+  for (const ListLines::BareLf& lf : lines.bare_lfs) {
+    if (lf.line == line) found.push_back(lf);
+  }
+  return found;
+}
+
+}  // namespace
+
+std::vector<ListFinding> CheckListFile(const CountryTable& as_read, int left_out,
+                                       const ListLines& lines) {
+  std::vector<ListFinding> findings;
+  std::vector<int> broken;  // lines holding bare LFs, ascending
+  for (const ListLines::BareLf& lf : lines.bare_lfs) {
+    if (broken.empty() || broken.back() != lf.line) broken.push_back(lf.line);
+  }
+  const bool header_swallows_all = lines.lines.size() == 1 && !broken.empty();
+  if (as_read.EntryCount == 0 && left_out == 0 && !header_swallows_all) {
+    findings.push_back({ListFault::kNoEntries, 1});
+  }
+  for (const int line : broken) findings.push_back({ListFault::kBareLf, line});
+  for (const ListFinding& finding : CheckCountryList(as_read, left_out)) {
+    if (!std::binary_search(broken.begin(), broken.end(), finding.line)) {
+      findings.push_back(finding);
+    }
+  }
+  std::stable_sort(findings.begin(), findings.end(),
+                   [](const ListFinding& a, const ListFinding& b) { return a.line < b.line; });
+  return findings;
+}
+
+int EditorLineOf(const ListFinding& finding, const ListLines& lines) {
+  return lines.EditorLine(finding.line);
+}
+
+std::string DescribeFileFinding(const ListFinding& finding, const CountryTable& as_read,
+                                const ListLines& lines) {
+  if (finding.fault != ListFault::kBareLf) {
+    return DescribeFinding(finding, as_read, lines.EditorLine(finding.other_line));
+  }
+  const std::vector<ListLines::BareLf> lfs = BareLfsOf(lines, finding.line);
+  if (lfs.empty()) return {};
+  const ListLines::BareLf& first = lfs.front();
+  const ListLines::BareLf& last = lfs.back();
+  const std::string what = " (a LF without a CR before it)";
+  if (lines.lines.size() == 1) {
+    return "every line ends with a bare LF" + what +
+           ": QUELVAR reads the whole file as one line, its header, so the list has no entries "
+           "and every record gets 999 XXX" +
+           kLineEndMend;
+  }
+  std::string text = lfs.size() == 1 ? "the line ends with a bare LF"
+                                     : "lines " + std::to_string(first.editor_line) + " to " +
+                                           std::to_string(last.editor_line) +
+                                           " end with a bare LF";
+  text += what;
+  if (lfs.size() == 1 && last.last) {
+    return text + ": QUELVAR keeps the LF in the line, at the end of its last field" +
+           kLineEndMend;
+  }
+  // The editor line of the last text QUELVAR joins to this line.
+  const int end = last.last ? last.editor_line : last.editor_line + 1;
+  const int lost_from = first.editor_line + 1;
+  const std::string lost = lost_from == end ? "the entry of line " + std::to_string(end) + " is"
+                                            : "the entries of lines " +
+                                                  std::to_string(lost_from) + " to " +
+                                                  std::to_string(end) + " are";
+  text += ": QUELVAR reads lines " + std::to_string(first.editor_line) +
+          (end == first.editor_line + 1 ? " and " : " to ") + std::to_string(end) + (finding.line == 1 ? " as its header line" : " as one entry") +
+          ", so " + lost + " lost";
+  return text + kLineEndMend;
 }

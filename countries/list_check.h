@@ -1,18 +1,21 @@
 // The faults of a country list as QUELVAR would load it: entries that can
-// never match, empty and duplicate names, codes of the wrong form, and lines
-// beyond the table's 400 entries.
+// never match, empty and duplicate names, names in UTF-8 among code page
+// 850 ones, codes of the wrong form, lines beyond the table's 400 entries,
+// and of the file: no entries at all, line ends that are a bare LF.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "countries/country_table.h"
+#include "countries/list_lines.h"
 
 enum class ListFault {
   kEmptyName,          // matches every field no earlier entry matches
   kDuplicateName,      // other_line holds the same name
   kNeverMatches,       // other_line's name stands in this one and comes first
   kQuoteInName,        // a list name keeps double quotes, a record field never
+  kUtf8Name,           // UTF-8 while other names are code page 850
   kFirstCodeEmpty,
   kFirstCodeForm,      // not three digits
   kFirstCodeNoMatch,   // 999, the code of fields that match no entry
@@ -20,6 +23,8 @@ enum class ListFault {
   kSecondCodeForm,     // not three letters A to Z
   kSecondCodeNoMatch,  // XXX
   kLeftOut,            // lines `line` to `other_line` are beyond the 400th entry
+  kNoEntries,          // line 1, the header, is all the list holds
+  kBareLf,             // line `line` holds LFs without a CR before them
 };
 
 // One fault, at a line of the list file: the entry at table index i stands
@@ -36,11 +41,22 @@ struct ListFinding {
 // normalised, of which `left_out` further entry lines did not fit. The
 // entries are compared as QUELVAR compares them, after the table pass. An
 // entry is reported for its name first: an empty name, or else a duplicate,
-// or else an earlier name that stands in it, or else a double quote; an
-// entry with an empty name gets no code faults, an empty name's own fault
-// says that nothing after it can match. Findings come in line order, the
-// faults of one line in the order of ListFault.
+// or else an earlier name that stands in it, or else a double quote; then
+// a name in UTF-8 when another name holds code page 850 letters; an entry
+// with an empty name gets no other faults, an empty name's own fault says
+// that nothing after it can match. Findings come in line order, the faults
+// of one line in the order of ListFault.
 std::vector<ListFinding> CheckCountryList(const CountryTable& as_read, int left_out);
+
+// The faults of the list file whose lines are `lines` and whose table, as
+// ReadCountryList filled it from them, is `as_read`: CheckCountryList's, a
+// list without entries, and for each line that holds bare LFs one kBareLf
+// in place of the faults they cause on that line (the text behind a bare LF
+// is part of the line, so its entry's fields are not what the editor
+// shows). A file read as one line holding bare LFs has no entries because
+// of them and gets only its kBareLf. In line order.
+std::vector<ListFinding> CheckListFile(const CountryTable& as_read, int left_out,
+                                       const ListLines& lines);
 
 // The finding as one line of code page 850 text without its own line number,
 // naming the entries as written in `as_read` and, where it helps, as QUELVAR
@@ -50,3 +66,13 @@ std::vector<ListFinding> CheckCountryList(const CountryTable& as_read, int left_
 std::string DescribeFinding(const ListFinding& finding, const CountryTable& as_read,
                             int other_line_shown);
 std::string DescribeFinding(const ListFinding& finding, const CountryTable& as_read);
+
+// The line a user finds `finding` on in an editor: for kBareLf the line the
+// first bare LF ends, for the others the finding's line counted as an
+// editor counts them.
+int EditorLineOf(const ListFinding& finding, const ListLines& lines);
+
+// A finding of CheckListFile as one line of code page 850 text, the other
+// lines it names counted as an editor counts them.
+std::string DescribeFileFinding(const ListFinding& finding, const CountryTable& as_read,
+                                const ListLines& lines);

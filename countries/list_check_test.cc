@@ -15,17 +15,25 @@
 
 namespace {
 
-// The list file holding `bytes`, read as QUELVAR reads it, checked; each
-// finding as "LINE: text".
-std::vector<std::string> Report(const std::string& bytes) {
+// A list file holding `bytes`, read as QUELVAR reads it.
+struct ListFile {
   ScratchDir dir;
-  const std::string path = dir.path() + "/Country.Lst";
-  std::ofstream(path, std::ios::binary) << bytes;
+  std::string path = dir.path() + "/Country.Lst";
   CountryTable table;
-  const int left_out = ReadCountryList(path, table);
+  int left_out = 0;
+
+  explicit ListFile(const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+    left_out = ReadCountryList(path, table);
+  }
+};
+
+// The list file holding `bytes`, checked; each finding as "LINE: text".
+std::vector<std::string> Report(const std::string& bytes) {
+  const ListFile file(bytes);
   std::vector<std::string> lines;
-  for (const ListFinding& finding : CheckCountryList(table, left_out)) {
-    lines.push_back(std::to_string(finding.line) + ": " + DescribeFinding(finding, table));
+  for (const ListFinding& finding : CheckCountryList(file.table, file.left_out)) {
+    lines.push_back(std::to_string(finding.line) + ": " + DescribeFinding(finding, file.table));
   }
   return lines;
 }
@@ -110,6 +118,106 @@ TEST(CheckCountryListTest, ReportsEachFaultOfASmallList) {
   for (const Case& c : cases) {
     EXPECT_EQ(Report(c.bytes), c.expected) << c.label;
   }
+}
+
+// The list file holding `bytes` checked as the checker checks a file: each
+// finding as "LINE: text", the line as an editor counts lines.
+std::vector<std::string> FileReport(const std::string& bytes) {
+  const ListFile file(bytes);
+  const ListLines lines = ReadListLines(file.path);
+  std::vector<std::string> report;
+  for (const ListFinding& finding : CheckListFile(file.table, file.left_out, lines)) {
+    report.push_back(std::to_string(EditorLineOf(finding, lines)) + ": " +
+                     DescribeFileFinding(finding, file.table, lines));
+  }
+  return report;
+}
+
+std::string ShippedList() {
+  std::ifstream in(std::filesystem::path(__FILE__).parent_path() / "Country.Lst",
+                   std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+const std::string kMend = "; give every line CR LF (sed -i 's/\\r*$/\\r/' on the file does that)";
+const std::string kBareLf = " (a LF without a CR before it): ";
+
+TEST(CheckListFileTest, ReportsTheFaultsOfTheFileItself) {
+  std::string lf_only = ShippedList();
+  std::erase(lf_only, '\r');
+  struct Case {
+    const char* label;
+    std::string bytes;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {"the shipped list with LF line ends", lf_only,
+       {"1: every line ends with a bare LF" + kBareLf +
+        "QUELVAR reads the whole file as one line, its header, so the list has no entries and "
+        "every record gets 999 XXX" + kMend}},
+      {"header only", "name|numeric|alpha\r\n",
+       {"1: the list has no entries, only its header line: QUELVAR gives every record 999 XXX; "
+        "put the entries after the header, one a line (NAME|NUMBER|ALPHA-3), each line ending "
+        "with CR LF"}},
+      {"header without a line end", "name|numeric|alpha",
+       {"1: the list has no entries, only its header line: QUELVAR gives every record 999 XXX; "
+        "put the entries after the header, one a line (NAME|NUMBER|ALPHA-3), each line ending "
+        "with CR LF"}},
+      {"one bare LF: the faults after it on the lines an editor shows",
+       "H\r\nFRANCE|250|FRA\r\nSPAIN|724|ESP\nGERMANY|276|DEU\r\nNIGER|562|NER\r\n"
+       "NIGERIA|566|NGA\r\n",
+       {"3: the line ends with a bare LF" + kBareLf +
+            "QUELVAR reads lines 3 and 4 as one entry, so the entry of line 4 is lost" + kMend,
+        "6: \"NIGERIA\" can never match: \"NIGER\" on line 5 stands in it (NIGER in NIGERIA)"}},
+      {"a line added with echo >>", "H\r\nFRANCE|250|FRA\r\nITALY|380|ITA\n",
+       {"3: the line ends with a bare LF" + kBareLf +
+        "QUELVAR keeps the LF in the line, at the end of its last field" + kMend}},
+      {"two lines added with echo >>", "H\r\nFRANCE|250|FRA\r\nITALY|380|ITA\nSPAIN|724|ESP\n",
+       {"3: lines 3 to 4 end with a bare LF" + kBareLf +
+        "QUELVAR reads lines 3 and 4 as one entry, so the entry of line 4 is lost" + kMend}},
+      {"several lines in one", "H\r\nA|1|AAA\nB|2|BBB\nC|3|CCC\nD|4|DDD\r\n",
+       {"2: lines 2 to 4 end with a bare LF" + kBareLf +
+        "QUELVAR reads lines 2 to 5 as one entry, so the entries of lines 3 to 5 are lost" +
+        kMend}},
+      {"a bare LF in the header", "H\nFRANCE|250|FRA\r\nSPAIN|724|ESP\r\n",
+       {"1: the line ends with a bare LF" + kBareLf +
+        "QUELVAR reads lines 1 and 2 as its header line, so the entry of line 2 is lost" +
+        kMend}},
+      {"CR alone ends a line for both", "H\rFRANCE|250|FRA\rFRANCE|250|FRA\r", 
+       {"3: \"FRANCE\" is the same name as \"FRANCE\" on line 2 (both FRANCE): it can never "
+        "match"}},
+      {"a UTF-8 name among code page 850 ones",
+       "H\r\nC\x93te d'Ivoire|384|CIV\r\n\xC3\x96sterreich|040|AUT\r\n",
+       {"3: \"\x99sterreich\" is written in UTF-8, the list's other names in code page 850: "
+        "QUELVAR compares it as \x99STERREICH, but an editor shows either this name or the "
+        "others wrongly and may spoil them when it saves; write it in code page 850 like the "
+        "rest"}},
+      {"a UTF-8 name with a letter code page 850 lacks",
+       "H\r\nC\x93te d'Ivoire|384|CIV\r\n\xC5\x81odz|616|POL\r\n",
+       {"3: \"\xC5\x81odz\" is written in UTF-8, the list's other names in code page 850: "
+        // Upper case works on the bytes the code page lacks as well: 81h is
+        // the code page's u with diaeresis.
+        "QUELVAR compares it as \xC5\x9A" "ODZ (a character code page 850 lacks stays as its UTF-8 "
+        "bytes, so only a field in UTF-8 can match it), but an editor shows either this name or "
+        "the others wrongly and may spoil them when it saves; write it in code page 850 like "
+        "the rest"}},
+      {"UTF-8 names in a list that is otherwise ASCII",
+       "H\r\nFRANCE|250|FRA\r\n\xC3\x96sterreich|040|AUT\r\n", {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FileReport(c.bytes), c.expected) << c.label;
+  }
+}
+
+TEST(PlaceLinesTest, CountsLinesAsAnEditorDoes) {
+  // Lines as ReadLine gives them: a LF without CR before it and a CR right
+  // behind such a LF stay in the line.
+  const ListLines placed = PlaceLines({"H", "A\nB", "C\n\rD", "E\n\r\nF", "G\n"});
+  EXPECT_EQ(placed.starts, (std::vector<int>{1, 2, 4, 7, 10}));
+  std::vector<std::vector<int>> lfs;
+  for (const ListLines::BareLf& lf : placed.bare_lfs) lfs.push_back({lf.line, lf.editor_line, lf.last});
+  EXPECT_EQ(lfs, (std::vector<std::vector<int>>{{2, 2, 0}, {3, 4, 0}, {4, 7, 0}, {4, 8, 0}, {5, 10, 1}}));
+  EXPECT_EQ(placed.EditorLine(6), 11);  // past the last line, counted on
 }
 
 TEST(CheckCountryListTest, ShippedListHasNoFault) {

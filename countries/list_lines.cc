@@ -1,0 +1,54 @@
+// Counting a list file's lines as an editor does, from the lines QUELVAR
+// reads: its line rules keep a LF without a CR inside the line.
+#include "countries/list_lines.h"
+
+#include "console/text_file.h"
+
+namespace {
+
+constexpr int kListChannel = 1;
+
+}  // namespace
+
+int ListLines::EditorLine(int line) const {
+  if (line < 1) return line;
+  if (static_cast<size_t>(line) <= starts.size()) return starts[static_cast<size_t>(line) - 1];
+  const int last = static_cast<int>(starts.size());
+  return last == 0 ? line : starts.back() + line - last;
+}
+
+ListLines PlaceLines(std::vector<std::string> lines) {
+  ListLines placed;
+  placed.lines = std::move(lines);
+  int editor = 1;
+  for (size_t k = 0; k < placed.lines.size(); ++k) {
+    const std::string& text = placed.lines[k];
+    placed.starts.push_back(editor);
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\n') {
+        const bool last = k + 1 == placed.lines.size() && i + 1 == text.size();
+        placed.bare_lfs.push_back({static_cast<int>(k) + 1, editor, last});
+        ++editor;
+      } else if (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')) {
+        ++editor;
+      }
+    }
+    ++editor;
+  }
+  return placed;
+}
+
+ListLines ReadListLines(std::string_view path) {
+  std::vector<std::string> lines;
+  OpenTextFile(path, kListChannel, FileMode::kInput);
+  try {
+    do {
+      lines.push_back(ReadLine(kListChannel));
+    } while (!AtEndOfFile(kListChannel));
+  } catch (...) {
+    CloseAllFiles();
+    throw;
+  }
+  CloseAllFiles();
+  return PlaceLines(std::move(lines));
+}

@@ -1,0 +1,38 @@
+// The lines of a list file as QUELVAR reads them, and the line numbers an
+// editor shows for them, so that reports name the lines a user sees.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct ListLines {
+  // A LF that QUELVAR keeps inside a line: no CR stands before it, so it
+  // ends no line of the list, while an editor starts a new line after it.
+  struct BareLf {
+    int line;         // the line holding it, as QUELVAR counts lines
+    int editor_line;  // the editor's line it ends
+    bool last;        // nothing of the file's text follows it
+  };
+
+  // Every line as ReadLine gives it, the header first (line 1).
+  std::vector<std::string> lines;
+  // Where each line starts as an editor counts lines, a new one after each
+  // CR LF, CR or LF: starts[k] for line k + 1.
+  std::vector<int> starts;
+  std::vector<BareLf> bare_lfs;
+
+  // The editor's number for `line` as QUELVAR counts lines; lines past the
+  // last are counted on from it.
+  int EditorLine(int line) const;
+};
+
+// The editor's line numbers for `lines` as ReadLine gave them: each ends one
+// editor line, and every LF inside one, and every CR inside one that no LF
+// follows, ends one more.
+ListLines PlaceLines(std::vector<std::string> lines);
+
+// Reads every line of the file `path` on channel 1 as ReadCountryList does,
+// closes every channel and places the lines. Raises the run-time errors of
+// opening and reading (62 for an empty file).
+ListLines ReadListLines(std::string_view path);

@@ -1,0 +1,244 @@
+// The audit of a mailing list's country fields: the field as written against
+// the program's own extraction, where a matching name stands in it, and the
+// report of small lists.
+#include "records/name_audit.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "countries/normalize.h"
+#include "records/field_extraction.h"
+
+namespace {
+
+RunSettings Fixed(int16_t start, int16_t length) {
+  RunSettings layout;
+  layout.SourceFormat = "F";
+  layout.FieldStart = start;
+  layout.FieldLength = length;
+  return layout;
+}
+
+RunSettings Delimited(std::string delimiter, int16_t field) {
+  RunSettings layout;
+  layout.SourceFormat = "D";
+  layout.FieldDelimiter = std::move(delimiter);
+  layout.FieldNumber = field;
+  return layout;
+}
+
+std::string Normalised(std::string_view record, const RunSettings& layout) {
+  std::string field;
+  if (layout.SourceFormat == "F") {
+    ExtractFixedField(record, layout, field);
+  } else {
+    ExtractDelimitedField(record, layout, field);
+  }
+  return field;
+}
+
+// The field as written must be exactly what QUELVAR's extraction normalises:
+// the walk's every rule on random records whose bytes are the ones the walk
+// looks at (quotes, delimiters) among letters, blanks and punctuation.
+TEST(CountryFieldAsWrittenTest, IsWhatTheExtractionNormalises) {
+  struct Case {
+    const char* record;
+    RunSettings layout;
+    const char* written;
+  };
+  const std::vector<Case> cases = {
+      {"\"Smith\",\"Paris\",\"France\"", Delimited(",", 3), "France"},
+      {"\"Smith\",\"Paris\",\"France\"", Delimited(",", 5), "France"},
+      {"\"Smith, John\",\"Paris\",\"France\"", Delimited(",", 2), "Paris"},
+      {"Smith,,France", Delimited(",", 2), ",France"},
+      {"Smith,,France", Delimited(",", 3), ",France"},
+      {"\"A\"\"B\",\"France\"", Delimited(",", 2), "B\""},
+      {"\"Smith\";\"France\"", Delimited(",", 2), "France"},
+      {"x,\"open to the end", Delimited(",", 2), "open to the end"},
+      {"Smith\tParis\tFrance", Delimited("\t", 2), "Paris"},
+      {"a<>b<>c", Delimited("<>", 3), "c"},
+      {"", Delimited(",", 2), ""},
+      {"Paris   France    x", Fixed(9, 10), "France    "},
+      {"short", Fixed(9, 10), ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CountryFieldAsWritten(c.record, c.layout), c.written) << c.record;
+  }
+
+  std::mt19937 random(5);
+  const std::string alphabet = "ab\",;- .\t\x82\xC3\xA9";
+  const std::vector<std::string> delimiters = {",", ";", "\t", "-", ".", "\"", "ab"};
+  for (int round = 0; round < 20000; ++round) {
+    std::string record;
+    const int length = static_cast<int>(random() % 14);
+    for (int k = 0; k < length; ++k) record += alphabet[random() % alphabet.size()];
+    const RunSettings layout =
+        round % 5 == 0 ? Fixed(static_cast<int16_t>(1 + random() % 8),
+                               static_cast<int16_t>(random() % 8))
+                       : Delimited(delimiters[random() % delimiters.size()],
+                                   static_cast<int16_t>(1 + random() % 5));
+    const std::string_view written = CountryFieldAsWritten(record, layout);
+    ASSERT_EQ(NormalizeCountryName(written, RecordTranslation), Normalised(record, layout))
+        << "record \"" << record << "\" delimiter \"" << layout.FieldDelimiter << "\" field "
+        << layout.FieldNumber;
+  }
+}
+
+TEST(MatchesInsideWordTest, LooksAtTheWordsOfTheFieldAsWritten) {
+  struct Case {
+    const char* written;
+    const char* name;
+    bool inside;
+  };
+  const std::vector<Case> cases = {
+      {"USA", "USA", false},
+      {"u.s.a.", "USA", false},
+      {"Paris, France", "FRANCE", false},
+      {"Costa Rica", "COSTARICA", false},
+      {"Guinea-Bissau", "GUINEA", false},  // the hyphen ends a word
+      {"Cote d'Ivoire", "IVOIRE", false},
+      {"France2", "FRANCE", false},  // a digit is no letter
+      {"Jerusalem", "USA", true},   // inside, at neither edge
+      {"Romania", "OMAN", true},    // starts inside
+      {"Nigeria", "NIGER", true},   // ends inside
+      {"Congo Managua", "OMAN", true},  // across words, starting inside one
+      {"Nordkorea", "KOREA", true},
+      {"Germanyville, Germany", "GERMANY", false},  // the second place is a whole word
+      {"\x8Fland", "LAND", true},          // code page 850 Å is a letter
+      {"\xC3\x85land", "LAND", true},      // and so is Å in UTF-8
+      {"Gro\xC3\x9F" "britannien", "BRITANNIEN", true},
+      {"\xC2\xBB" "France\xC2\xAB", "FRANCE", false},  // « » are no letters
+      {"France", "", true},  // an empty name matches without a letter
+  };
+  for (const Case& c : cases) {
+    const std::string field = NormalizeCountryName(c.written, RecordTranslation);
+    EXPECT_EQ(MatchesInsideWord(c.written, field, c.name), c.inside)
+        << c.written << " / " << c.name;
+  }
+}
+
+// A small list, its lines as an editor shows them (the entries on lines 2
+// on), and a corpus that knows a few names.
+struct Fixture {
+  CountryTable as_read;
+  CountryTable table;
+  ListLines lines;
+  KnownNames known;
+
+  Fixture()
+      : known("# alpha2 lang kind name source\n"
+              "KR\tde\tcldr\tS\xC3\xBC" "dkorea\ttest\n"
+              "KP\tde\tcldr\tNordkorea\ttest\n"
+              "FR\ten\tcldr\tFrance\ttest\n",
+              "KR\tKOR\t410\tSouth Korea\nKP\tPRK\t408\tNorth Korea\nFR\tFRA\t250\tFrance\n") {
+    const std::vector<std::vector<std::string>> entries = {
+        {"FRANCE", "250", "FRA"}, {"KOREA", "410", "KOR"}, {"GERMANY", "276", "DEU"},
+        {"USA", "840", "USA"}};
+    std::vector<std::string> text = {"name|numeric|alpha"};
+    for (const auto& entry : entries) {
+      const int i = ++as_read.EntryCount;
+      as_read.CountryName[i] = entry[0];
+      as_read.FirstCode[i] = entry[1];
+      as_read.SecondCode[i] = entry[2];
+      text.push_back(entry[0] + "|" + entry[1] + "|" + entry[2]);
+    }
+    table = as_read;
+    NormalizeTable(table);
+    lines = PlaceLines(text);
+  }
+};
+
+// A fixed record: the name in bytes 1 to 6, the country in 7 to 18, then
+// one more field.
+std::string Record(std::string name, std::string country) {
+  name.resize(6, ' ');
+  country.resize(12, ' ');
+  return name + country + "x";
+}
+
+TEST(NameAuditTest, ReportsEachGroupOfASmallList) {
+  struct Case {
+    const char* label;
+    RunSettings layout;
+    std::vector<std::string> records;
+    bool all;
+    std::vector<std::string> report;
+  };
+  const std::vector<Case> cases = {
+      {"fixed layout",
+       Fixed(7, 12),
+       {Record("Smith", "Ruritania"), Record("Jones", "France"), Record("Brown", "Jerusalem"),
+        Record("Smith", ""), Record("Grey", "France"), "", "   ",
+        Record("Black", "S\x81" "dkorea"), Record("White", " Ruritania"),
+        Record("Green", " - .")},
+       false,
+       {"unmatched\t2\tRuritania\t999 XXX\t-\t-", "suspect\t1\tJerusalem\t840 USA\t5\tUSA",
+        "empty\t1\t\t-\t-\t-", "empty\t1\t- .\t-\t-\t-",
+        "total\t8 records\t6 fields\t2 unmatched\t1 suspect\t2 empty"}},
+      {"delimited, matched fields listed too",
+       Delimited(",", 3),
+       {"\"A\",\"Lyon\",\"France\"", "\"B\",\"Seoul\",\"Nordkorea\"", "\"C\",\"x\",\"\"",
+        "\"D\",\"Paris\",\"France\"", "\"E\",\"Bonn\",\"GERMANY\"",
+        "\"F\",\"Busan\",\"S\xC3\xBC" "dkorea\"",
+        "\"G\",\"Nice\",\"\xC2\xBB" "France\xC2\xAB\""},
+       true,
+       {"suspect\t1\tNordkorea\t410 KOR\t3\tKOREA", "empty\t1\t\t-\t-\t-",
+        "matched\t2\tFrance\t250 FRA\t2\tFRANCE", "matched\t1\tGERMANY\t276 DEU\t4\tGERMANY",
+        "matched\t1\tS\xC3\xBC" "dkorea\t410 KOR\t3\tKOREA",
+        "matched\t1\t\xC2\xBB" "France\xC2\xAB\t250 FRA\t2\tFRANCE",
+        "total\t7 records\t6 fields\t0 unmatched\t1 suspect\t1 empty"}},
+      {"whole lines, control bytes shown as pictures",
+       RunSettings(),
+       {"Atlantis\tWest", "France"},
+       false,
+       {"unmatched\t1\tAtlantis\xE2\x97\x8BWest\t999 XXX\t-\t-",
+        "total\t2 records\t2 fields\t1 unmatched\t0 suspect\t0 empty"}},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    NameAudit audit(f.table, f.as_read, f.lines, f.known, c.layout);
+    for (const std::string& record : c.records) audit.Add(record);
+    EXPECT_EQ(audit.Report(c.all), c.report) << c.label;
+    EXPECT_FALSE(audit.Clean()) << c.label;
+  }
+}
+
+TEST(NameAuditTest, CleanWhenEveryFieldMatchesOrIsEmpty) {
+  Fixture f;
+  const RunSettings layout = Delimited(";", 2);
+  NameAudit audit(f.table, f.as_read, f.lines, f.known, layout);
+  for (const char* record : {"a;France", "b; ", "c;Germany;x", "d;Paris France"}) {
+    audit.Add(record);
+  }
+  EXPECT_TRUE(audit.Clean());
+  const std::vector<std::string> report = {
+      "empty\t1\t\t-\t-\t-", "total\t4 records\t4 fields\t0 unmatched\t0 suspect\t1 empty"};
+  EXPECT_EQ(audit.Report(false), report);
+}
+
+// The line and name of an entry are those an editor shows in the list: a
+// LF without CR before it moves the lines after it down by one.
+TEST(NameAuditTest, EntryLinesAreTheEditorsLines) {
+  Fixture f;
+  f.lines = PlaceLines({"name|numeric|alpha\nsecond header line", "FRANCE|250|FRA"});
+  NameAudit audit(f.table, f.as_read, f.lines, f.known, RunSettings());
+  audit.Add("France");
+  EXPECT_EQ(audit.Report(true)[0], "matched\t1\tFrance\t250 FRA\t3\tFRANCE");
+}
+
+TEST(NameAuditTest, CountsWhatTheWarningsNeed) {
+  Fixture f;
+  NameAudit audit(f.table, f.as_read, f.lines, f.known, RunSettings());
+  for (const char* record : {"S\xC3\xBC" "dkorea", "France\nGermany", "plain", "M\x81nchen"}) {
+    audit.Add(record);
+  }
+  EXPECT_EQ(audit.Records(), 4);
+  EXPECT_EQ(audit.Utf8Records(), 1);
+  EXPECT_EQ(audit.OtherHighRecords(), 1);
+  EXPECT_EQ(audit.BareLfRecords(), 1);
+}
+
+}  // namespace
