@@ -93,6 +93,8 @@ for page in quelvar.1 quelvar-check-list.1; do
 done
 [[ "$("$root/usr/bin/quelvar" --version)" == "quelvar $version" ]] ||
   fail "quelvar --version: $("$root/usr/bin/quelvar" --version)"
+[[ "$("$root/usr/bin/quelvar-check-list" --version)" == "quelvar-check-list $version" ]] ||
+  fail "quelvar-check-list --version: $("$root/usr/bin/quelvar-check-list" --version)"
 
 # The link pointed at the unpacked list, as the installed package has it.
 ln -sfn "$root/etc/quelvar/Country.Lst" "$root/usr/lib/quelvar/Country.Lst"
