@@ -304,9 +304,10 @@ void Chooser::BuildCandidates() {
     const Target& t = targets_[ti];
     if (!t.name || t.never) continue;
     const std::string& f = t.field;
-    // Where words start and end in the field: a stem lies inside one word,
-    // or is a run of whole words, so that it does not stand in the joint
-    // of two other words ("Gambia, France" holds no IAFRA).
+    // Where words start and end in the field: a stem is the start of a
+    // word, or a run of whole words, so that it stands neither inside other
+    // words (URITA in Ruritania) nor in the joint of two ("Gambia, France"
+    // holds no IAFRA).
     const auto word_byte = [&](size_t at) { return WordByte(t.upper[at]); };
     std::vector<bool> starts(f.size()), ends(f.size());
     for (size_t k = 0; k < f.size(); ++k) {
@@ -315,7 +316,7 @@ void Chooser::BuildCandidates() {
     }
     for (int country : t.ok) {
       for (size_t i = 0; i < f.size(); ++i) {
-        if (!Letter(f[i])) continue;
+        if (!Letter(f[i]) || !starts[i]) continue;
         bool crossed = false;  // a word ended inside [i, j)
         for (size_t j = i + 1; j <= f.size() && StemByte(f[j - 1]); ++j) {
           if (j - 1 > i && ends[j - 2]) crossed = true;
