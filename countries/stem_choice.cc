@@ -19,6 +19,9 @@
 namespace {
 
 constexpr size_t kMinStem = 5;  // shorter only as a whole name
+// A stem over several words starts with a word of this many letters, not
+// with OF, THE, DE or DER, which begin names of many kinds.
+constexpr size_t kMinFirstWord = 4;
 constexpr int kUndecided = INT_MAX;
 constexpr int kMaxRounds = 8;
 constexpr size_t kMaxCountriesOfStem = 3;
@@ -304,10 +307,10 @@ void Chooser::BuildCandidates() {
     const Target& t = targets_[ti];
     if (!t.name || t.never) continue;
     const std::string& f = t.field;
-    // Where words start and end in the field: a stem is the start of a
-    // word, or a run of whole words, so that it stands neither inside other
-    // words (URITA in Ruritania) nor in the joint of two ("Gambia, France"
-    // holds no IAFRA).
+    // Where words start and end in the field: a stem starts a word, so
+    // that it stands neither inside other words (URITA in Ruritania) nor in
+    // the joint of two ("Gambia, France" holds no IAFRA); it may go on
+    // into the next words (SAMOA A for Samoa Americana and Americane).
     const auto word_byte = [&](size_t at) { return WordByte(t.upper[at]); };
     std::vector<bool> starts(f.size()), ends(f.size());
     for (size_t k = 0; k < f.size(); ++k) {
@@ -318,9 +321,13 @@ void Chooser::BuildCandidates() {
       for (size_t i = 0; i < f.size(); ++i) {
         if (!Letter(f[i]) || !starts[i]) continue;
         bool crossed = false;  // a word ended inside [i, j)
+        size_t first_word = 0;  // the length of the stem's first word
         for (size_t j = i + 1; j <= f.size() && StemByte(f[j - 1]); ++j) {
-          if (j - 1 > i && ends[j - 2]) crossed = true;
-          if (crossed && !(starts[i] && ends[j - 1])) continue;
+          if (j - 1 > i && ends[j - 2] && !crossed) {
+            crossed = true;
+            first_word = j - 1 - i;
+          }
+          if (crossed && first_word < kMinFirstWord) continue;
           const bool whole = i == 0 && j == f.size();
           if ((j - i < kMinStem && !whole) || !Letter(f[j - 1])) continue;
           std::string key = std::to_string(country) + "|" + f.substr(i, j - i);

@@ -50,9 +50,9 @@ struct StemChoice {
 };
 
 // Chooses the list. Stems are substrings of the corpus names of five letters
-// or more (shorter only as a whole name), lying inside one word or made of
-// whole words, standing in the names of fewer than three countries unless a
-// whole name; the greedy cover takes the stem that codes the most, placed
+// or more (shorter only as a whole name) that start a word (and, going on
+// into the next, a word of four letters or more), standing in the names of
+// fewer than three countries unless a whole name; the greedy cover takes the stem that codes the most, placed
 // after the entries that decide the other countries' names it stands in.
 // Returns false with one UTF-8 message per fault in `errors`: faults of the
 // source, codes that no corpus country has, an entry that would give a

@@ -104,7 +104,7 @@ TEST(ChooseCountryListTest, RefusesWhatWouldGiveAnotherCountrysCodes) {
 
 TEST(ChooseCountryListTest, LeftOutNamesGetNoCodesAndGenericWordsNoStem) {
   // SAINT MARTIN is left out: no stem may stand in it, so the French part
-  // is coded by FRENCH PART. FRENCH stands in names of three countries and
+  // is coded by FRENCH P(ART). FRENCH stands in names of three countries and
   // is no stem of any.
   const NameCorpus corpus = Corpus(
       "MF\ten\tcldr\tSaint Martin\tt\n"
@@ -115,7 +115,7 @@ TEST(ChooseCountryListTest, LeftOutNamesGetNoCodesAndGenericWordsNoStem) {
   const std::vector<std::string> lines =
       Choose("header: H\n[left out]\nSAINT MARTIN | 663 | MAF\n", corpus, errors);
   EXPECT_EQ(errors, std::vector<std::string>{});
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "FRENCH PART|663|MAF"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "FRENCH P|663|MAF"), lines.end());
   for (const std::string& line : lines) {
     EXPECT_FALSE(line.starts_with("FRENCH|")) << line;
     EXPECT_EQ(line.find("SAINT"), std::string::npos) << line;
