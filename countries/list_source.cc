@@ -13,15 +13,6 @@ namespace {
 
 constexpr std::string_view kHeaderTag = "header:";
 
-struct Entry {
-  std::string name;  // code page 850
-  std::string numeric;
-  std::string alpha;
-  int section = 0;
-  int line = 0;
-  size_t length = 0;  // of the name as QUELVAR compares it
-};
-
 std::string_view Trim(std::string_view text) {
   const auto blank = [](char c) { return c == ' ' || c == '\t'; };
   while (!text.empty() && blank(text.front())) text.remove_prefix(1);
@@ -47,7 +38,7 @@ class Faults {
 };
 
 // One entry line "NAME | NUMERIC | ALPHA-3"; false after reporting its fault.
-bool ParseEntry(std::string_view text, int line, Faults& faults, Entry& entry) {
+bool ParseEntry(std::string_view text, int line, Faults& faults, SourceEntry& entry) {
   std::vector<std::string_view> fields;
   size_t start = 0;
   while (true) {
@@ -82,19 +73,17 @@ bool ParseEntry(std::string_view text, int line, Faults& faults, Entry& entry) {
   entry.numeric = fields[1];
   entry.alpha = fields[2];
   entry.line = line;
-  entry.length = NormalizeCountryName(entry.name, TableTranslation).size();
   return good;
 }
 
 }  // namespace
 
-std::vector<std::string> MakeCountryList(std::string_view source,
-                                         std::vector<std::string>& errors) {
+bool ParseCountrySource(std::string_view source, CountrySource& parsed,
+                        std::vector<std::string>& errors) {
   Faults faults(errors);
-  std::string header;
+  parsed = {};
   int header_line = 0;
-  std::vector<Entry> entries;
-  int section = 0;
+  std::string section;
   int line = 0;
   for (size_t start = 0; start <= source.size();) {
     size_t end = source.find('\n', start);
@@ -110,26 +99,27 @@ std::vector<std::string> MakeCountryList(std::string_view source,
       if (header_line != 0) {
         faults.Add(line, "a second header line (the first is on line " +
                              std::to_string(header_line) + ")");
-      } else if (!Utf8ToCp850(Trim(text.substr(kHeaderTag.size())), header)) {
+      } else if (!Utf8ToCp850(Trim(text.substr(kHeaderTag.size())), parsed.header)) {
         faults.Add(line, "the header holds a character that code page 850 lacks");
       }
       header_line = line;
     } else if (text.front() == '[') {
       if (text.back() != ']') faults.Add(line, "a section line is [name]");
-      ++section;
+      section = Trim(text.substr(1, text.size() - (text.back() == ']' ? 2 : 1)));
     } else {
-      Entry entry;
+      SourceEntry entry;
       entry.section = section;
-      if (ParseEntry(text, line, faults, entry)) entries.push_back(std::move(entry));
+      if (ParseEntry(text, line, faults, entry)) parsed.entries.push_back(std::move(entry));
     }
   }
   if (header_line == 0) faults.Add(1, "no \"header:\" line gives the list's first line");
-  if (faults.Any()) return {};
+  return !faults.Any();
+}
 
-  std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-    if (a.section != b.section) return a.section < b.section;
-    return a.length > b.length;
-  });
+std::vector<std::string> FinishCountryList(const std::string& header,
+                                           const std::vector<SourceEntry>& entries,
+                                           std::vector<std::string>& errors) {
+  Faults faults(errors);
   const int count = static_cast<int>(entries.size());
   if (count > kMaxCountryEntries) {
     faults.Add(entries[kMaxCountryEntries].line,
@@ -156,10 +146,37 @@ std::vector<std::string> MakeCountryList(std::string_view source,
   std::vector<std::string> lines;
   lines.reserve(entries.size() + 1);
   lines.push_back(header);
-  for (const Entry& entry : entries) {
+  for (const SourceEntry& entry : entries) {
     lines.push_back(entry.name + "|" + entry.numeric + "|" + entry.alpha);
   }
   return lines;
+}
+
+std::vector<std::string> MakeCountryList(std::string_view source,
+                                         std::vector<std::string>& errors) {
+  CountrySource parsed;
+  if (!ParseCountrySource(source, parsed, errors)) return {};
+  // Sections in the order they first appear, then the longer name first.
+  std::vector<std::string> sections;
+  struct Keyed {
+    size_t section;
+    size_t length;
+    const SourceEntry* entry;
+  };
+  std::vector<Keyed> keyed;
+  for (const SourceEntry& entry : parsed.entries) {
+    auto at = std::find(sections.begin(), sections.end(), entry.section);
+    if (at == sections.end()) at = sections.insert(sections.end(), entry.section);
+    keyed.push_back({static_cast<size_t>(at - sections.begin()),
+                     NormalizeCountryName(entry.name, TableTranslation).size(), &entry});
+  }
+  std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+    if (a.section != b.section) return a.section < b.section;
+    return a.length > b.length;
+  });
+  std::vector<SourceEntry> ordered;
+  for (const Keyed& k : keyed) ordered.push_back(*k.entry);
+  return FinishCountryList(parsed.header, ordered, errors);
 }
 
 std::string CountryListBytes(const std::vector<std::string>& lines) {

@@ -23,5 +23,31 @@
 std::vector<std::string> MakeCountryList(std::string_view source,
                                          std::vector<std::string>& errors);
 
+// One entry of a source: its name in code page 850, its codes, the name of
+// its section ("" before the first) and its source line.
+struct SourceEntry {
+  std::string name;
+  std::string numeric;
+  std::string alpha;
+  std::string section;
+  int line = 0;
+};
+
+struct CountrySource {
+  std::string header;  // code page 850
+  std::vector<SourceEntry> entries;  // in source order
+};
+
+// Parses `source` as MakeCountryList reads it, without ordering or checking
+// the list. Returns false with the faults of its form in `errors`.
+bool ParseCountrySource(std::string_view source, CountrySource& parsed,
+                        std::vector<std::string>& errors);
+
+// The list of `header` and `entries` in the order given, checked as
+// MakeCountryList checks it, the faults named by the entries' source lines.
+std::vector<std::string> FinishCountryList(const std::string& header,
+                                           const std::vector<SourceEntry>& entries,
+                                           std::vector<std::string>& errors);
+
 // The lines as the list file holds them: each followed by CR LF.
 std::string CountryListBytes(const std::vector<std::string>& lines);

@@ -1,6 +1,6 @@
 // Tests of making the country list from its source: the order and bytes of
-// the list, the faults refused, and the committed list, which must be what
-// its committed source makes and hold the ISO 3166-1 codes.
+// the list, the faults refused, and the committed list, which must hold the
+// ISO 3166-1 codes.
 #include "countries/list_source.h"
 
 #include <gtest/gtest.h>
@@ -111,16 +111,6 @@ TEST(MakeCountryListTest, RefusesEachFault) {
   for (const Case& c : cases) {
     EXPECT_EQ(Errors(c.source), c.expected) << c.label;
   }
-}
-
-TEST(ShippedCountryListTest, IsWhatItsSourceMakes) {
-  std::vector<std::string> errors;
-  const std::vector<std::string> lines =
-      MakeCountryList(ReadBytes(kHere / "country_list.src"), errors);
-  ASSERT_EQ(errors, std::vector<std::string>{});
-  EXPECT_TRUE(CountryListBytes(lines) == ReadBytes(kHere / "Country.Lst"))
-      << "countries/Country.Lst is not what countries/country_list.src makes; run\n"
-         "  make-country-list countries/country_list.src countries/Country.Lst";
 }
 
 // The (numeric, alpha-3) pairs of ISO 3166-1 in Debian's iso-codes data.

@@ -90,6 +90,12 @@ const std::vector<Field> kFields = {
     {"Germania", "276", "DEU"},
     {"Duitsland", "276", "DEU"},
     {"\x90tats-Unis", "840", "USA"},
+    // The same in UTF-8, as exports hold them: compared in code page 850,
+    // written as they came.
+    {"\xc3\x96sterreich", "040", "AUT"},
+    {"Espa\xc3\xb1" "a", "724", "ESP"},
+    {"\xc3\x89tats-Unis", "840", "USA"},
+    {"Rep\xc3\xba" "blica Dominicana", "214", "DOM"},
     // No listed country.
     {"Atlantis", "999", "XXX"},
 };

@@ -106,6 +106,21 @@ TEST_P(CountryTableE2E, ListLinesBecomeEntries) {
       {"empty name matches every record", "H\r\n|1|2\r\nFRANCE|250|FRA\r\n", "FRANCE\r\n",
        "FRANCE  1  2  \r\n"},
       {"header only: every record gets the defaults", "H\r\n", "FRANCE\r\n", "FRANCE  999XXX\r\n"},
+      // UTF-8 compares in code page 850, on either side; the record keeps
+      // its bytes.
+      {"UTF-8 list name, fields in code page 850 and UTF-8",
+       "H\r\n\xc3\x96STERREICH|040|AUT\r\n", "\x99sterreich\r\n\xc3\x96sterreich\r\n",
+       "\x99sterreich  040AUT\r\n\xc3\x96sterreich  040AUT\r\n"},
+      {"a character code page 850 lacks keeps its bytes",
+       "H\r\nC\xc3\xb4TE D\xe2\x80\x99IVOIRE|384|CIV\r\n", "C\xc3\xb4te d\xe2\x80\x99Ivoire\r\n",
+       "C\xc3\xb4te d\xe2\x80\x99Ivoire  384CIV\r\n"},
+      // The field is bytes 1 to 20: the second record's ends inside the
+      // two bytes of the n with tilde, so it is not UTF-8 and compares as
+      // its bytes.
+      {"a sequence cut by the fixed field", "H\r\nESPA\xc3\x91|724|ESP\r\n",
+       std::string(14, ' ') + "Espa\xc3\xb1" "a\r\n" + std::string(15, ' ') + "Espa\xc3\xb1" "a\r\n",
+       std::string(14, ' ') + "Espa\xc3\xb1" "a  724ESP\r\n" + std::string(15, ' ') +
+           "Espa\xc3\xb1" "a  999XXX\r\n"},
   };
   for (const Case& c : cases) {
     const std::string program = InstallWithList(binary(), c.list);

@@ -1,0 +1,689 @@
+// Choosing the stems of the shipped list: a greedy cover of the corpus names
+// by substrings of them, each placed after the entries that must decide the
+// other countries' names it stands in.
+#include "countries/stem_choice.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <map>
+#include <queue>
+#include <set>
+#include <string_view>
+#include <unordered_map>
+
+#include "console/cp850.h"
+#include "console/text.h"
+#include "countries/normalize.h"
+
+namespace {
+
+constexpr size_t kMinStem = 5;  // shorter only as a whole name
+// A stem over several words starts with a word of this many letters, not
+// with OF, THE, DE or DER, which begin names of many kinds.
+constexpr size_t kMinFirstWord = 4;
+constexpr int kUndecided = INT_MAX;
+constexpr int kMaxRounds = 8;
+constexpr size_t kMaxCountriesOfStem = 3;
+
+// Weights of a name for the cover: the names the list must code come first,
+// whatever the rest; CLDR names and envelope forms, which the figures
+// measure, before the official names; a subdivision only to break ties.
+constexpr int64_t kMandatory = 1'000'000;
+constexpr int64_t kPrevious = 30'000;      // coded right by the list before stems
+constexpr int64_t kPreviousEntry = 1000;   // a name that list held
+constexpr int64_t kMeasured = 100;
+constexpr int64_t kOfficial = 40;
+constexpr int64_t kSubdivision = 1;
+
+// A text a record field may hold: a corpus name or a subdivision line, as
+// QUELVAR compares it.
+struct Target {
+  std::string field;
+  std::vector<int> ok;  // the countries whose codes are right for it
+  int64_t weight = 0;
+  bool mandatory = false;
+  bool needed = false;  // a mandatory name waits for it
+  bool never = false;   // left out: no entry may stand in it
+  bool name = false;    // a corpus name (not a subdivision)
+  std::string shown;    // UTF-8, for messages
+  // The upper-case code page 850 text with its punctuation and blanks, and
+  // for each byte of `field` the byte of `upper` it comes from.
+  std::string upper;
+  std::vector<uint16_t> from;
+  int first_layer = kUndecided;
+};
+
+struct Candidate {
+  std::string stem;
+  int country = 0;
+  int origin = 0;  // a target of the country holding it, and where
+  size_t at = 0;
+  bool whole = false;
+  bool generic = false;      // never taken
+  std::vector<int> targets;  // every target holding the stem
+};
+
+struct Entry {
+  std::string name;  // code page 850, as the list writes it
+  std::string stem;
+  int country = 0;
+  int layer = 0;
+  std::string origin;
+  int source_line = 0;
+  int order = 0;  // when it was taken
+};
+
+template <typename T>
+bool Contains(const std::vector<T>& v, const T& x) {
+  return std::find(v.begin(), v.end(), x) != v.end();
+}
+
+// A stem holds letters, apostrophes and commas ("CONGO, DEM" in "Congo,
+// Dem. Rep."), and begins and ends with a letter; a word holds no comma.
+bool StemByte(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || c >= 0x80 || c == '\'' || c == ',';
+}
+bool WordByte(unsigned char c) { return (c >= 'A' && c <= 'Z') || c >= 0x80 || c == '\''; }
+bool Letter(unsigned char c) { return (c >= 'A' && c <= 'Z') || c >= 0x80; }
+
+class Chooser {
+ public:
+  using Key = std::pair<int, std::string>;  // (subdivision?, field)
+
+  Chooser(const NameCorpus& corpus, const StemChoiceOptions& options,
+          const std::set<Key>& needed, std::vector<std::string>& errors)
+      : corpus_(corpus), options_(options), needed_(needed), errors_(errors) {}
+
+  bool Run(const CountrySource& source, StemChoice& choice);
+
+  // The names that stood in the way of a name the list must code: those in
+  // the best stem of each such name left without codes.
+  std::set<Key> Blockers() const;
+
+ private:
+  void AddTarget(int country, std::string_view utf8, int64_t weight, bool mandatory, bool name,
+                 const std::vector<int>& also_ok);
+  void BuildTargets();
+  bool TakeHandEntries(const CountrySource& source);
+  void MarkPrevious();
+  void BuildCandidates();
+  bool Admissible(const Candidate& c, int& layer, int& blocker) const;
+  int64_t Gain(const Candidate& c) const;
+  void Decide(const std::string& stem, int country, int layer);
+  void Greedy();
+  bool AdmitHand();
+  bool Finish(const std::string& header, StemChoice& choice);
+  int CountryOfEntry(const SourceEntry& e, bool& good);
+  std::string Describe(const Target& t) const;
+
+  const NameCorpus& corpus_;
+  const StemChoiceOptions& options_;
+  const std::set<Key>& needed_;
+  std::vector<std::string>& errors_;
+  std::vector<Target> targets_;
+  std::map<std::pair<int, std::string>, int> target_of_;  // (subdivision?, field) -> target
+  std::vector<Candidate> candidates_;
+  std::vector<Entry> middle_, last_, pending_;
+  std::vector<std::string> left_out_;  // stems
+  std::vector<bool> place_country_;
+  std::vector<std::vector<int>> watch_;  // by target: candidates waiting for it
+  std::vector<std::vector<int>> holders_;  // by target: its countries' candidates in it
+};
+
+std::string Chooser::Describe(const Target& t) const {
+  std::string text = "\"" + t.shown + "\" (";
+  for (size_t i = 0; i < t.ok.size(); ++i) {
+    if (i > 0) text += " ";
+    text += corpus_.countries[t.ok[i]].alpha2;
+  }
+  return text + ")";
+}
+
+void Chooser::AddTarget(int country, std::string_view utf8, int64_t weight, bool mandatory,
+                        bool name, const std::vector<int>& also_ok) {
+  const std::string cp850 = CorpusNameInCp850(utf8);
+  const std::string field = NormalizeCountryName(cp850, RecordTranslation);
+  if (field.empty()) return;
+  const auto key = std::make_pair(name ? 0 : 1, field);
+  auto it = target_of_.find(key);
+  if (it == target_of_.end()) {
+    Target t;
+    t.field = field;
+    t.name = name;
+    t.shown = std::string(utf8);
+    // The byte map: every byte but the quote normalises on its own.
+    t.upper = UpperCase(cp850);
+    for (size_t i = 0; i < cp850.size(); ++i) {
+      const std::string one = NormalizeCountryName(cp850.substr(i, 1), RecordTranslation);
+      if (!one.empty()) t.from.push_back(static_cast<uint16_t>(i));
+    }
+    it = target_of_.emplace(key, static_cast<int>(targets_.size())).first;
+    targets_.push_back(std::move(t));
+  }
+  Target& t = targets_[it->second];
+  if (!Contains(t.ok, country)) t.ok.push_back(country);
+  for (int other : also_ok) {
+    if (!Contains(t.ok, other)) t.ok.push_back(other);
+  }
+  t.weight = std::max(t.weight, weight);
+  t.mandatory = t.mandatory || mandatory;
+}
+
+void Chooser::BuildTargets() {
+  for (const CorpusName& n : corpus_.names) {
+    // Official names are written rarely; those that hold no other name of
+    // their country are hand entries.
+    const bool english = n.lang == "en" && n.kind != "envelope" &&
+                         n.source.find("official_name") == std::string::npos;
+    const int64_t weight = n.kind == "iso" ? kOfficial : kMeasured;
+    AddTarget(corpus_.CountryOf(n.alpha2), n.name, weight, english, true, {});
+  }
+  for (const CorpusSubdivision& s : corpus_.subdivisions) {
+    std::vector<int> also;
+    for (const std::string& alpha2 : s.also) also.push_back(corpus_.CountryOf(alpha2));
+    AddTarget(corpus_.CountryOf(s.alpha2), s.text, kSubdivision, false, false, also);
+  }
+  watch_.resize(targets_.size());
+}
+
+int Chooser::CountryOfEntry(const SourceEntry& e, bool& good) {
+  const int country = corpus_.CountryOfCodes(e.numeric, e.alpha);
+  if (country < 0) {
+    errors_.push_back(std::to_string(e.line) + ": no country of the corpus has the codes " +
+                      e.numeric + " " + e.alpha);
+    good = false;
+  }
+  return country;
+}
+
+bool Chooser::TakeHandEntries(const CountrySource& source) {
+  bool good = true;
+  std::vector<Entry>* lists[] = {&pending_, &pending_, &last_};
+  for (const SourceEntry& e : source.entries) {
+    const int country = CountryOfEntry(e, good);
+    if (country < 0) continue;
+    Entry entry{e.name, NormalizeCountryName(e.name, TableTranslation), country, 0, e.section,
+                e.line, 0};
+    if (e.section == "places") {
+      entry.origin = "place";
+      lists[0]->push_back(entry);
+    } else if (e.section == "countries") {
+      entry.origin = "country";
+      lists[1]->push_back(entry);
+    } else if (e.section == "abbreviations") {
+      entry.origin = "abbreviation";
+      entry.layer = kUndecided;
+      lists[2]->push_back(entry);
+    } else if (e.section == "left out") {
+      left_out_.push_back(entry.stem);
+      const auto it = target_of_.find({0, entry.stem});
+      if (it == target_of_.end() || !Contains(targets_[it->second].ok, country)) {
+        errors_.push_back(std::to_string(e.line) + ": \"" + Cp850ToUtf8(e.name) +
+                          "\" is no corpus name of " + corpus_.countries[country].alpha2);
+        good = false;
+      }
+    } else {
+      errors_.push_back(std::to_string(e.line) + ": an entry of the unknown section [" +
+                        e.section + "]");
+      good = false;
+    }
+  }
+  for (Target& t : targets_) {
+    if (t.name && Contains(left_out_, t.field)) {
+      t.never = true;
+      t.mandatory = false;
+    }
+  }
+  const auto longer = [](const Entry& a, const Entry& b) { return a.stem.size() > b.stem.size(); };
+  std::stable_sort(last_.begin(), last_.end(), longer);
+  place_country_.assign(corpus_.countries.size(), false);
+  for (const Entry& p : pending_) {
+    if (p.origin == "place") place_country_[p.country] = true;
+  }
+
+  // What the kept entries and the abbreviations stand in must be decided
+  // before them.
+  for (const std::vector<Entry>* list : {&pending_, &last_}) {
+    for (const Entry& e : *list) {
+      for (Target& t : targets_) {
+        if (!Contains(t.ok, e.country) && t.field.find(e.stem) != std::string::npos) {
+          if (t.never) {
+            errors_.push_back(std::to_string(e.source_line) + ": \"" + Cp850ToUtf8(e.name) +
+                              "\" stands in " + Describe(t) + ", which is left out");
+            good = false;
+          }
+          t.mandatory = true;
+        }
+      }
+    }
+  }
+  return good;
+}
+
+void Chooser::MarkPrevious() {
+  if (options_.previous_lines.size() < 2) return;
+  CountryTable table;
+  std::vector<int> country;
+  for (size_t i = 1; i < options_.previous_lines.size() && i <= kMaxCountryEntries; ++i) {
+    const std::string& line = options_.previous_lines[i];
+    const size_t bar1 = line.find('|');
+    const size_t bar2 = line.find('|', bar1 + 1);
+    if (bar1 == std::string::npos || bar2 == std::string::npos) continue;
+    ++table.EntryCount;
+    table.CountryName[table.EntryCount] = line.substr(0, bar1);
+    country.push_back(corpus_.CountryOfCodes(line.substr(bar1 + 1, bar2 - bar1 - 1),
+                                             line.substr(bar2 + 1)));
+  }
+  // Its own names are forms people write: each keeps its codes.
+  for (int i = 1; i <= table.EntryCount; ++i) {
+    if (country[i - 1] >= 0) {
+      AddTarget(country[i - 1], Cp850ToUtf8(table.CountryName[i]), kPreviousEntry, false, true, {});
+    }
+  }
+  watch_.resize(targets_.size());
+  NormalizeTable(table);
+  for (Target& t : targets_) {
+    for (int i = 1; i <= table.EntryCount; ++i) {
+      if (t.field.find(table.CountryName[i]) == std::string::npos) continue;
+      if (Contains(t.ok, country[i - 1]) && !t.never && t.name) {
+        t.weight = std::max(t.weight, kPrevious);
+      }
+      break;
+    }
+  }
+}
+
+void Chooser::BuildCandidates() {
+  std::unordered_map<std::string, int> index;  // "country|stem" -> candidate
+  std::unordered_map<std::string_view, std::vector<int>> by_stem;
+  size_t longest = 0;
+  // A hand entry is there already: no stem repeats it.
+  std::set<std::string> hand_stems;
+  for (const std::vector<Entry>* list : {&pending_, &last_}) {
+    for (const Entry& e : *list) hand_stems.insert(e.stem);
+  }
+  for (size_t ti = 0; ti < targets_.size(); ++ti) {
+    const Target& t = targets_[ti];
+    if (!t.name || t.never) continue;
+    const std::string& f = t.field;
+    // Where words start and end in the field: a stem starts a word, so
+    // that it stands neither inside other words (URITA in Ruritania) nor in
+    // the joint of two ("Gambia, France" holds no IAFRA); it may go on
+    // into the next words (SAMOA A for Samoa Americana and Americane).
+    const auto word_byte = [&](size_t at) { return WordByte(t.upper[at]); };
+    std::vector<bool> starts(f.size()), ends(f.size());
+    for (size_t k = 0; k < f.size(); ++k) {
+      starts[k] = t.from[k] == 0 || !word_byte(t.from[k] - 1);
+      ends[k] = t.from[k] + 1u == t.upper.size() || !word_byte(t.from[k] + 1);
+    }
+    for (int country : t.ok) {
+      for (size_t i = 0; i < f.size(); ++i) {
+        if (!Letter(f[i]) || !starts[i]) continue;
+        bool crossed = false;  // a word ended inside [i, j)
+        size_t first_word = 0;  // the length of the stem's first word
+        for (size_t j = i + 1; j <= f.size() && StemByte(f[j - 1]); ++j) {
+          if (j - 1 > i && ends[j - 2] && !crossed) {
+            crossed = true;
+            first_word = j - 1 - i;
+          }
+          if (crossed && first_word < kMinFirstWord) continue;
+          const bool whole = i == 0 && j == f.size();
+          if ((j - i < kMinStem && !whole) || !Letter(f[j - 1])) continue;
+          std::string key = std::to_string(country) + "|" + f.substr(i, j - i);
+          if (index.contains(key) || hand_stems.contains(f.substr(i, j - i))) continue;
+          index.emplace(std::move(key), static_cast<int>(candidates_.size()));
+          Candidate c;
+          c.stem = f.substr(i, j - i);
+          c.country = country;
+          c.origin = static_cast<int>(ti);
+          c.at = i;
+          c.whole = whole;
+          candidates_.push_back(std::move(c));
+          longest = std::max(longest, j - i);
+        }
+      }
+    }
+  }
+  for (size_t ci = 0; ci < candidates_.size(); ++ci) {
+    by_stem[candidates_[ci].stem].push_back(static_cast<int>(ci));
+  }
+  holders_.assign(targets_.size(), {});
+  // Every target that holds a stem, found by its substrings.
+  for (size_t ti = 0; ti < targets_.size(); ++ti) {
+    const std::string_view f = targets_[ti].field;
+    const int target = static_cast<int>(ti);
+    for (size_t i = 0; i < f.size(); ++i) {
+      for (size_t n = 1; n <= longest && i + n <= f.size(); ++n) {
+        const auto it = by_stem.find(f.substr(i, n));
+        if (it == by_stem.end()) continue;
+        for (int ci : it->second) {
+          std::vector<int>& held = candidates_[ci].targets;
+          if (held.empty() || held.back() != target) {
+            held.push_back(target);
+            if (Contains(targets_[ti].ok, candidates_[ci].country)) holders_[ti].push_back(ci);
+          }
+        }
+      }
+    }
+  }
+  // A part of a name that stands in the names of three countries or more is
+  // a word of many names (REPUBLIC OF, SOUTH, FRENCH): it would give its
+  // codes to any such name that no entry before it decides. Whole names
+  // (GUINEA, NIGER) stay.
+  for (Candidate& c : candidates_) {
+    if (c.whole) continue;
+    std::vector<int> countries;
+    for (int ti : c.targets) {
+      if (!targets_[ti].name) continue;
+      for (int k : targets_[ti].ok) {
+        if (!Contains(countries, k)) countries.push_back(k);
+      }
+    }
+    if (countries.size() >= kMaxCountriesOfStem) c.generic = true;
+  }
+}
+
+// Whether `c` may be taken now, and after which layer: every target of
+// another country holding it must be decided already.
+bool Chooser::Admissible(const Candidate& c, int& layer, int& blocker) const {
+  layer = 1;
+  blocker = -1;
+  for (int ti : c.targets) {
+    const Target& t = targets_[ti];
+    if (t.never) {
+      blocker = -2;
+      return false;
+    }
+    if (Contains(t.ok, c.country)) continue;
+    if (t.first_layer == kUndecided) {
+      blocker = ti;
+      return false;
+    }
+    if (t.first_layer != kUndecided) layer = std::max(layer, t.first_layer + 1);
+  }
+  return true;
+}
+
+int64_t Chooser::Gain(const Candidate& c) const {
+  int64_t gain = 0;
+  for (int ti : c.targets) {
+    const Target& t = targets_[ti];
+    if (t.first_layer == kUndecided && Contains(t.ok, c.country)) {
+      gain += t.mandatory || t.needed ? kMandatory : t.weight;
+    }
+  }
+  return gain;
+}
+
+void Chooser::Decide(const std::string& stem, int country, int layer) {
+  for (size_t ti = 0; ti < targets_.size(); ++ti) {
+    Target& t = targets_[ti];
+    if (t.field.find(stem) == std::string::npos) continue;
+    if (Contains(t.ok, country)) t.first_layer = std::min(t.first_layer, layer);
+  }
+}
+
+bool Chooser::AdmitHand() {
+  bool any = false;
+  for (auto it = pending_.begin(); it != pending_.end();) {
+    // Places come first unless a name they stand in must be decided before.
+    int layer = it->origin == "place" ? 0 : 1;
+    bool ready = true;
+    for (const Target& t : targets_) {
+      if (Contains(t.ok, it->country) || t.field.find(it->stem) == std::string::npos) continue;
+      if (t.first_layer == kUndecided) {
+        ready = false;
+        break;
+      }
+      layer = std::max(layer, t.first_layer + 1);
+    }
+    if (!ready) {
+      ++it;
+      continue;
+    }
+    it->layer = layer;
+    it->order = static_cast<int>(middle_.size());
+    Decide(it->stem, it->country, layer);
+    middle_.push_back(*it);
+    it = pending_.erase(it);
+    any = true;
+  }
+  return any;
+}
+
+void Chooser::Greedy() {
+  struct Item {
+    int64_t gain;
+    int candidate;
+  };
+  const auto worse = [&](const Item& a, const Item& b) {
+    if (a.gain != b.gain) return a.gain < b.gain;
+    const Candidate& x = candidates_[a.candidate];
+    const Candidate& y = candidates_[b.candidate];
+    if (x.whole != y.whole) return !x.whole;
+    if (x.stem.size() != y.stem.size()) return x.stem.size() > y.stem.size();
+    return std::tie(x.stem, x.country) > std::tie(y.stem, y.country);
+  };
+  std::priority_queue<Item, std::vector<Item>, decltype(worse)> queue(worse);
+  for (size_t ci = 0; ci < candidates_.size(); ++ci) {
+    const int64_t gain = Gain(candidates_[ci]);
+    if (gain > 0 && !candidates_[ci].generic) queue.push({gain, static_cast<int>(ci)});
+  }
+  const size_t fixed = last_.size() + pending_.size();
+  size_t stems = 0;
+  AdmitHand();
+  const auto wake = [&](std::vector<int>& woken) {
+    for (int ci : woken) {
+      const int64_t gain = Gain(candidates_[ci]);
+      if (gain > 0) queue.push({gain, ci});
+    }
+    woken.clear();
+  };
+  const size_t budget = static_cast<size_t>(options_.max_entries);
+  while (!queue.empty() && fixed + stems < budget) {
+    const Item top = queue.top();
+    queue.pop();
+    const Candidate& c = candidates_[top.candidate];
+    const int64_t gain = Gain(c);
+    if (gain <= 0 || c.generic) continue;
+    if (gain < top.gain) {
+      queue.push({gain, top.candidate});
+      continue;
+    }
+    int layer = 0;
+    int blocker = -1;
+    if (!Admissible(c, layer, blocker)) {
+      if (blocker < 0) continue;
+      watch_[blocker].push_back(top.candidate);
+      // A stem that one other name holds back: that name is decided first.
+      // Waiting on more would spend entries on names nobody asked for.
+      int undecided = 0;
+      for (int ti : c.targets) {
+        const Target& b = targets_[ti];
+        if (b.first_layer == kUndecided && !Contains(b.ok, c.country)) ++undecided;
+      }
+      if (gain >= kMandatory && undecided == 1) {
+        // The names in the way must be decided first: their stems rise.
+        for (int ti : c.targets) {
+          Target& b = targets_[ti];
+          if (b.needed || b.mandatory || b.first_layer != kUndecided ||
+              Contains(b.ok, c.country) || !b.name) {
+            continue;
+          }
+          b.needed = true;
+          for (int ci : holders_[ti]) {
+            const int64_t g = Gain(candidates_[ci]);
+            if (g > 0) queue.push({g, ci});
+          }
+        }
+      }
+      continue;
+    }
+    const Target& origin = targets_[c.origin];
+    const size_t first = origin.from[c.at];
+    const size_t last = origin.from[c.at + c.stem.size() - 1];
+    std::string name = origin.upper.substr(first, last - first + 1);
+    middle_.push_back({name, c.stem, c.country, layer, "stem", 0,
+                       static_cast<int>(middle_.size())});
+    ++stems;
+    std::vector<int> decided_now;
+    for (int ti : c.targets) {
+      if (targets_[ti].first_layer == kUndecided) decided_now.push_back(ti);
+    }
+    Decide(c.stem, c.country, layer);
+    for (int ti : decided_now) {
+      if (targets_[ti].first_layer != kUndecided) wake(watch_[ti]);
+    }
+    if (!pending_.empty() && AdmitHand()) {
+      for (size_t ti = 0; ti < targets_.size(); ++ti) {
+        if (targets_[ti].first_layer != kUndecided) wake(watch_[ti]);
+      }
+    }
+  }
+}
+
+bool Chooser::Finish(const std::string& header, StemChoice& choice) {
+  bool good = true;
+  for (const Entry& e : pending_) {
+    for (const Target& t : targets_) {
+      if (!Contains(t.ok, e.country) && t.first_layer == kUndecided &&
+          t.field.find(e.stem) != std::string::npos) {
+        errors_.push_back(std::to_string(e.source_line) + ": \"" + Cp850ToUtf8(e.name) +
+                          "\" would give " + Describe(t) + " the codes of " +
+                          corpus_.countries[e.country].alpha2 + ", and no stem decides it first");
+        good = false;
+        break;
+      }
+    }
+  }
+  std::stable_sort(middle_.begin(), middle_.end(), [&](const Entry& a, const Entry& b) {
+    if (a.layer != b.layer) return a.layer < b.layer;
+    if ((a.origin == "place") != (b.origin == "place")) return a.origin == "place";
+    if (place_country_[a.country] != place_country_[b.country]) return bool{place_country_[a.country]};
+    if (a.stem.size() != b.stem.size()) return a.stem.size() > b.stem.size();
+    return a.order < b.order;
+  });
+  std::vector<Entry> all;
+  // An entry that an earlier one stands in can never match: a stem made
+  // useless by a later, shorter one of its country is dropped.
+  for (const std::vector<Entry>* list : {&middle_, &last_}) {
+    for (const Entry& e : *list) {
+      const bool useless = std::any_of(all.begin(), all.end(), [&](const Entry& x) {
+        return e.stem.find(x.stem) != std::string::npos && x.country == e.country;
+      });
+      if (!useless || e.origin != "stem") all.push_back(e);
+    }
+  }
+
+  // The refusal: every target through the list as QUELVAR looks it up.
+  std::vector<int> names(all.size(), 0);
+  for (const Target& t : targets_) {
+    for (size_t i = 0; i < all.size(); ++i) {
+      if (t.field.find(all[i].stem) == std::string::npos) continue;
+      if (t.never || !Contains(t.ok, all[i].country)) {
+        errors_.push_back("\"" + Cp850ToUtf8(all[i].name) + "\" (" + all[i].origin + ", " +
+                          corpus_.countries[all[i].country].alpha2 + ") gives " + Describe(t) +
+                          " another country's codes");
+        good = false;
+      }
+      ++names[i];
+      break;
+    }
+    if (t.mandatory && t.first_layer == kUndecided) {
+      errors_.push_back("no entry gives " + Describe(t) + " its codes, which it must get");
+      good = false;
+    }
+  }
+  if (!good) return false;
+
+  std::vector<SourceEntry> entries;
+  for (const Entry& e : all) {
+    const CorpusCountry& c = corpus_.countries[e.country];
+    entries.push_back({e.name, c.numeric, c.alpha3, e.origin, e.source_line});
+  }
+  std::vector<std::string> faults;
+  choice.lines = FinishCountryList(header, entries, faults);
+  for (std::string& f : faults) errors_.push_back(std::move(f));
+  if (choice.lines.empty()) return false;
+  choice.entries.clear();
+  for (size_t i = 0; i < all.size(); ++i) {
+    choice.entries.push_back({all[i].name, all[i].stem, corpus_.countries[all[i].country].alpha2,
+                              all[i].origin, all[i].layer, names[i]});
+  }
+  return true;
+}
+
+std::set<Chooser::Key> Chooser::Blockers() const {
+  std::set<Key> blockers;
+  for (const Target& t : targets_) {
+    if (!t.mandatory || t.first_layer != kUndecided) continue;
+    // Its best stem: the one that would decide most of its country's names.
+    const Candidate* best = nullptr;
+    int64_t best_gain = 0;
+    for (const Candidate& c : candidates_) {
+      if (c.generic || !Contains(t.ok, c.country) || t.field.find(c.stem) == std::string::npos) {
+        continue;
+      }
+      const int64_t gain = Gain(c);
+      if (best == nullptr || gain > best_gain) {
+        best = &c;
+        best_gain = gain;
+      }
+    }
+    if (best == nullptr) continue;
+    for (int ti : best->targets) {
+      const Target& b = targets_[ti];
+      if (b.first_layer == kUndecided && !Contains(b.ok, best->country)) {
+        blockers.insert({b.name ? 0 : 1, b.field});
+      }
+    }
+  }
+  return blockers;
+}
+
+bool Chooser::Run(const CountrySource& source, StemChoice& choice) {
+  BuildTargets();
+  MarkPrevious();
+  if (!TakeHandEntries(source)) return false;
+  for (const Key& key : needed_) {
+    const auto it = target_of_.find(key);
+    if (it != target_of_.end() && !targets_[it->second].mandatory) targets_[it->second].needed = true;
+  }
+  BuildCandidates();
+  Greedy();
+  return Finish(source.header, choice);
+}
+
+}  // namespace
+
+bool ChooseCountryList(std::string_view hand_source, const NameCorpus& corpus,
+                       const StemChoiceOptions& options, StemChoice& choice,
+                       std::vector<std::string>& errors) {
+  choice = {};
+  CountrySource source;
+  if (!ParseCountrySource(hand_source, source, errors)) return false;
+  // A name the list must code may wait for other countries' names that
+  // nobody decided; the next round decides those first.
+  std::set<Chooser::Key> needed;
+  StemChoice best;
+  bool made = false;
+  for (int round = 1; round <= kMaxRounds; ++round) {
+    std::vector<std::string> faults;
+    Chooser chooser(corpus, options, needed, faults);
+    const bool good = chooser.Run(source, choice);
+    if (good) {
+      best = choice;
+      made = true;
+    } else if (!made) {
+      errors = faults;
+    }
+    const size_t before = needed.size();
+    for (const Chooser::Key& key : chooser.Blockers()) needed.insert(key);
+    if (needed.size() == before) break;
+  }
+  if (!made) return false;
+  errors.clear();
+  choice = std::move(best);
+  return true;
+}

@@ -1,0 +1,146 @@
+// Tests of choosing the list's stems: on small corpora where the order, the
+// refusal and the names left out show, and the shipped list, which must be
+// what its source and the corpus make.
+#include "countries/stem_choice.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::filesystem::path kHere = std::filesystem::path(__FILE__).parent_path();
+
+std::string ReadBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+const char kCountries[] =
+    "NE\tNER\t562\tNiger\n"
+    "NG\tNGA\t566\tNigeria\n"
+    "GN\tGIN\t324\tGuinea\n"
+    "PG\tPNG\t598\tPapua New Guinea\n"
+    "MF\tMAF\t663\tSaint Martin (French part)\n";
+
+NameCorpus Corpus(const std::string& names, const std::string& subdivisions = "") {
+  NameCorpus corpus;
+  std::vector<std::string> errors;
+  EXPECT_TRUE(corpus.Parse(kCountries, names, subdivisions, errors)) << errors.front();
+  return corpus;
+}
+
+std::vector<std::string> Choose(const std::string& source, const NameCorpus& corpus,
+                                std::vector<std::string>& errors) {
+  StemChoice choice;
+  ChooseCountryList(source, corpus, {}, choice, errors);
+  return choice.lines;
+}
+
+TEST(ChooseCountryListTest, ShorterNameAfterTheNamesItStandsIn) {
+  // NIGER stands in NIGERIA, GUINEA in PAPUA NEW GUINEA: the longer country
+  // is decided first, whichever stem the cover takes first.
+  const NameCorpus corpus = Corpus(
+      "NE\ten\tcldr\tNiger\tt\n"
+      "NG\ten\tcldr\tNigeria\tt\n"
+      "NG\tde\tcldr\tNigeria\tt\n"
+      "GN\ten\tcldr\tGuinea\tt\n"
+      "GN\tfr\tcldr\tGuinée\tt\n"
+      "PG\ten\tcldr\tPapua New Guinea\tt\n"
+      "PG\tfr\tcldr\tPapouasie-Nouvelle-Guinée\tt\n");
+  std::vector<std::string> errors;
+  const std::vector<std::string> lines = Choose("header: H\n", corpus, errors);
+  EXPECT_EQ(errors, std::vector<std::string>{});
+  const auto at = [&](const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) - lines.begin();
+  };
+  ASSERT_EQ(lines.size(), 7u) << "the header and one entry for each name";
+  EXPECT_LT(at("NIGERIA|566|NGA"), at("NIGER|562|NER"));
+  EXPECT_LT(at("PAPUA NEW GUINEA|598|PNG"), at("GUINEA|324|GIN"));
+  EXPECT_LT(at("PAPOUASIE-NOUVELLE-GUIN\x90" "E|598|PNG"), at("GUIN\x90" "E|324|GIN"));
+}
+
+TEST(ChooseCountryListTest, RefusesWhatWouldGiveAnotherCountrysCodes) {
+  struct Case {
+    const char* label;
+    std::string source;
+    std::string names;
+    std::string error;  // a part of the one expected fault
+  };
+  const std::vector<Case> cases = {
+      {"an abbreviation in a name nothing decides",
+       "header: H\n[abbreviations]\nNIG | 566 | NGA\n", "NE\ten\tcldr\tNiger\tt\n", ""},
+      {"a place standing in another country's name that must wait",
+       "header: H\n[places]\nGUINEA | 324 | GIN\n[left out]\nPAPUA NEW GUINEA | 598 | PNG\n",
+       "GN\ten\tcldr\tGuinea\tt\nPG\ten\tcldr\tPapua New Guinea\tt\n",
+       "stands in \"Papua New Guinea\" (PG), which is left out"},
+      {"codes no country has", "header: H\n[countries]\nATLANTIS | 001 | ATL\n", "",
+       "3: no country of the corpus has the codes 001 ATL"},
+      {"an unknown section", "header: H\n[extras]\nNIGER | 562 | NER\n", "",
+       "3: an entry of the unknown section [extras]"},
+      {"a left-out name the corpus lacks", "header: H\n[left out]\nNIGERIA | 562 | NER\n",
+       "NE\ten\tcldr\tNiger\tt\n", "3: \"NIGERIA\" is no corpus name of NE"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> errors;
+    const std::vector<std::string> lines = Choose(c.source, Corpus(c.names), errors);
+    if (c.error.empty()) {
+      // NIG stands in nothing but NIGER, which the cover decides first.
+      EXPECT_EQ(errors, std::vector<std::string>{}) << c.label;
+      EXPECT_EQ(lines.back(), "NIG|566|NGA") << c.label;
+      continue;
+    }
+    EXPECT_TRUE(lines.empty()) << c.label;
+    ASSERT_FALSE(errors.empty()) << c.label;
+    EXPECT_NE(errors.front().find(c.error), std::string::npos) << c.label << ": " << errors.front();
+  }
+}
+
+TEST(ChooseCountryListTest, LeftOutNamesGetNoCodesAndGenericWordsNoStem) {
+  // SAINT MARTIN is left out: no stem may stand in it, so the French part
+  // is coded by FRENCH P(ART). FRENCH stands in names of three countries and
+  // is no stem of any.
+  const NameCorpus corpus = Corpus(
+      "MF\ten\tcldr\tSaint Martin\tt\n"
+      "MF\ten\tiso\tSaint Martin (French part)\tt\n"
+      "NE\tfr\tiso\tNiger French\tt\n"
+      "GN\tfr\tiso\tGuinea French\tt\n");
+  std::vector<std::string> errors;
+  const std::vector<std::string> lines =
+      Choose("header: H\n[left out]\nSAINT MARTIN | 663 | MAF\n", corpus, errors);
+  EXPECT_EQ(errors, std::vector<std::string>{});
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "FRENCH P|663|MAF"), lines.end());
+  for (const std::string& line : lines) {
+    EXPECT_FALSE(line.starts_with("FRENCH|")) << line;
+    EXPECT_EQ(line.find("SAINT"), std::string::npos) << line;
+  }
+}
+
+TEST(ShippedCountryListTest, IsWhatItsSourceAndTheCorpusMake) {
+  NameCorpus corpus;
+  std::vector<std::string> errors;
+  ASSERT_TRUE(corpus.Parse(ReadBytes(kHere / "names" / kCorpusCountriesFile),
+                           ReadBytes(kHere / "names" / kCorpusNamesFile),
+                           ReadBytes(kHere / "names" / kCorpusSubdivisionsFile), errors));
+  StemChoiceOptions options;
+  std::istringstream previous(ReadBytes(kHere / "names" / "list_before_stems.lst"));
+  for (std::string line; std::getline(previous, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    options.previous_lines.push_back(line);
+  }
+  StemChoice choice;
+  ASSERT_TRUE(ChooseCountryList(ReadBytes(kHere / "country_list.src"), corpus, options, choice,
+                                errors))
+      << errors.front();
+  EXPECT_TRUE(CountryListBytes(choice.lines) == ReadBytes(kHere / "Country.Lst"))
+      << "countries/Country.Lst is not what countries/country_list.src and the corpus make; run\n"
+         "  choose-country-stems countries/country_list.src countries/names countries/Country.Lst";
+}
+
+}  // namespace

@@ -1,0 +1,215 @@
+// The shipped country list against the name corpus (countries/names/): every
+// name of every country in seven languages, in code page 850 and in UTF-8,
+// its envelope forms and the subdivisions, each looked up as the record loop
+// looks up a field. Prints the figures per language and every miss and
+// wrong code, and holds the list to them.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "console/cp850.h"
+#include "console/text_file.h"
+#include "countries/country_list.h"
+#include "countries/name_corpus.h"
+#include "countries/normalize.h"
+#include "records/code_lookup.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kCountries = fs::path(__FILE__).parent_path().parent_path() / "countries";
+// What the list holds to, in percent of the distinct names: it may get
+// better, not worse.
+constexpr double kCldrFloor = 58.9;
+constexpr double kEnvelopeFloor = 66.8;
+// Names the list before stems coded right and this one misses, as the room
+// of 395 entries demands; the test prints each.
+constexpr size_t kMaxNamesLost = 114;
+const std::vector<std::string> kLanguages = {"en", "de", "fr", "es", "it", "nl", "pt"};
+
+// English names of the corpus that get no codes on purpose, and why; the
+// list source leaves them out with the same reasons.
+const std::map<std::pair<std::string, std::string>, std::string> kEnglishLeftOut = {
+    {{"MF", "St. Martin"}, "the name of many French towns, not only of the French part"},
+    {{"CG", "Congo"}, "names either Congo: every name of the Democratic Republic holds it"},
+};
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// A list loaded as QUELVAR loads it, and its lookup.
+class LoadedList {
+ public:
+  explicit LoadedList(const fs::path& path) {
+    std::string cp850;
+    Utf8ToCp850(path.string(), cp850);
+    ReadCountryList(cp850, table_);
+    NormalizeTable(table_);
+    lookup_ = std::make_unique<CodeLookup>(table_);
+  }
+  int Entries() const { return table_.EntryCount; }
+  // The codes a record whose country field holds `field` gets.
+  std::string Codes(std::string_view field) {
+    NormalizeCountryName(field, RecordTranslation, normalized_);
+    std::string first, second;
+    lookup_->LookUpCodes(normalized_, first, second);
+    return first + " " + second;
+  }
+
+ private:
+  CountryTable table_;
+  std::unique_ptr<CodeLookup> lookup_;
+  std::string normalized_;
+};
+
+class NameCorpusTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    corpus_ = new NameCorpus;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(corpus_->Parse(ReadBytes(kCountries / "names" / kCorpusCountriesFile),
+                               ReadBytes(kCountries / "names" / kCorpusNamesFile),
+                               ReadBytes(kCountries / "names" / kCorpusSubdivisionsFile), errors))
+        << errors.front();
+  }
+  static void TearDownTestSuite() { delete corpus_; }
+
+  static std::string CodesOf(const std::string& alpha2) {
+    const CorpusCountry& c = corpus_->countries[corpus_->CountryOf(alpha2)];
+    return c.numeric + " " + c.alpha3;
+  }
+
+  static NameCorpus* corpus_;
+};
+
+NameCorpus* NameCorpusTest::corpus_ = nullptr;
+
+struct Tally {
+  int names = 0, right = 0, missed = 0, wrong = 0;
+  double Percent() const { return names == 0 ? 100.0 : 100.0 * right / names; }
+  void Count(bool ok, bool miss) {
+    ++names;
+    right += ok;
+    missed += miss;
+    wrong += !ok && !miss;
+  }
+};
+
+void Print(const std::string& label, const Tally& t) {
+  std::printf("  %-28s %5d names %5d right (%5.1f%%) %4d missed %3d wrong\n", label.c_str(),
+              t.names, t.right, t.Percent(), t.missed, t.wrong);
+}
+
+TEST_F(NameCorpusTest, ShippedListCodesTheCorpus) {
+  LoadedList list(kCountries / "Country.Lst");
+  LoadedList before(kCountries / "names" / "list_before_stems.lst");
+  EXPECT_LE(list.Entries(), 395) << "five lines stay free for the user's own names";
+
+  // Distinct (country, name) pairs of a kind, each under the first language
+  // that has it.
+  struct Name {
+    std::string alpha2, lang, kind, name;
+    bool official;  // an iso-codes official name
+  };
+  std::vector<Name> names;
+  std::set<std::tuple<std::string, std::string, std::string>> seen;
+  for (const std::string& lang : kLanguages) {
+    for (const CorpusName& n : corpus_->names) {
+      if (n.lang == lang && seen.emplace(n.alpha2, n.kind, n.name).second) {
+        names.push_back({n.alpha2, n.lang, n.kind, n.name,
+                         n.source.find("official_name") != std::string::npos});
+      }
+    }
+  }
+
+  std::map<std::string, Tally> cldr, iso, envelope;
+  Tally cldr_all, envelope_all, utf8_non_ascii, english, english_official;
+  std::vector<std::string> misses, wrongs, english_missed, changed;
+  for (const Name& n : names) {
+    const std::string want = CodesOf(n.alpha2);
+    const std::string cp850 = CorpusNameInCp850(n.name);
+    const std::string got = list.Codes(cp850);
+    const std::string got_utf8 = list.Codes(n.name);
+    const bool ok = got == want, miss = got == "999 XXX";
+    const std::string shown = n.alpha2 + " " + n.lang + " " + n.kind + " \"" + n.name + "\" -> " + got;
+    if (n.kind == "cldr") {
+      cldr[n.lang].Count(ok, miss);
+      cldr_all.Count(ok, miss);
+    } else if (n.kind == "iso") {
+      iso[n.lang].Count(ok, miss);
+    } else {
+      envelope[n.lang].Count(ok, miss);
+      envelope_all.Count(ok, miss);
+    }
+    if (cp850 != n.name) utf8_non_ascii.Count(got_utf8 == want, got_utf8 == "999 XXX");
+    if (!ok && !miss) wrongs.push_back(shown);
+    if (miss && n.kind != "envelope") misses.push_back(shown);
+    if (got_utf8 != got) wrongs.push_back(shown + " but in UTF-8 -> " + got_utf8);
+    if (n.lang == "en" && n.kind != "envelope" && n.official) {
+      english_official.Count(ok, miss);
+    } else if (n.lang == "en" && n.kind != "envelope") {
+      english.Count(ok, miss);
+      if (!ok && !kEnglishLeftOut.contains({n.alpha2, n.name})) english_missed.push_back(shown);
+    }
+    if (before.Codes(cp850) == want && !ok) changed.push_back(shown);
+  }
+
+  Tally subdivisions;
+  std::vector<std::string> subdivision_wrongs;
+  for (const CorpusSubdivision& s : corpus_->subdivisions) {
+    const std::string got = list.Codes(CorpusNameInCp850(s.text));
+    bool ok = got == CodesOf(s.alpha2);
+    for (const std::string& other : s.also) ok = ok || got == CodesOf(other);
+    const bool miss = got == "999 XXX";
+    subdivisions.Count(ok, miss);
+    if (!ok && !miss) subdivision_wrongs.push_back("\"" + s.text + "\" -> " + got);
+  }
+
+  std::printf("CLDR display names (ICU), distinct per country:\n");
+  for (const std::string& lang : kLanguages) Print("cldr " + lang, cldr[lang]);
+  Print("cldr, all seven languages", cldr_all);
+  std::printf("iso-codes names, official and common names:\n");
+  for (const std::string& lang : kLanguages) Print("iso " + lang, iso[lang]);
+  std::printf("Envelope forms:\n");
+  for (const std::string& lang : kLanguages) Print("envelope " + lang, envelope[lang]);
+  Print("envelope, all", envelope_all);
+  Print("UTF-8, names with non-ASCII", utf8_non_ascii);
+  Print("English (cldr, iso names)", english);
+  Print("English iso official names", english_official);
+  Print("subdivisions", subdivisions);
+  std::printf("Missed (cldr and iso; envelope misses not shown):\n");
+  for (const std::string& m : misses) std::printf("  %s\n", m.c_str());
+  std::printf("Coded right by the list before stems, now not: %zu\n", changed.size());
+  for (const std::string& c : changed) std::printf("  %s\n", c.c_str());
+  std::printf("Subdivisions with a third country's codes: %zu\n", subdivision_wrongs.size());
+  for (const std::string& w : subdivision_wrongs) std::printf("  %s\n", w.c_str());
+
+  EXPECT_EQ(wrongs, std::vector<std::string>{}) << "corpus names with another country's codes";
+  EXPECT_EQ(english_missed, std::vector<std::string>{}) << "English names without their codes";
+  EXPECT_LE(kEnglishLeftOut.size(), 3u);
+  EXPECT_GE(cldr_all.Percent(), kCldrFloor);
+  EXPECT_GE(envelope_all.Percent(), kEnvelopeFloor);
+  EXPECT_EQ(utf8_non_ascii.right, [&] {
+    int right = 0;
+    for (const Name& n : names) {
+      if (CorpusNameInCp850(n.name) != n.name) right += list.Codes(CorpusNameInCp850(n.name)) == CodesOf(n.alpha2);
+    }
+    return right;
+  }()) << "the UTF-8 forms are coded as well as their code page 850 forms";
+  EXPECT_LE(subdivision_wrongs.size(), 9u);
+  EXPECT_LE(changed.size(), kMaxNamesLost);
+}
+
+}  // namespace
