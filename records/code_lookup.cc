@@ -1,5 +1,4 @@
-// Country code lookup: the first-match scan, and the record loop's lookup
-// that remembers the entry of each field in one flat table, so that a field
+// Country code lookup: the record loop's lookup that remembers the entry of each field in one flat table, so that a field
 // seen before costs a hash and, nearly always, one probe.
 #include "records/code_lookup.h"
 
@@ -57,14 +56,6 @@ uint64_t HashField(std::string_view field) {
 }
 
 }  // namespace
-
-int FindCountryEntry(const CountryTable& table, std::string_view country_field) {
-  if (country_field.empty()) return 0;
-  for (int i = 1; i <= table.EntryCount; ++i) {
-    if (country_field.find(table.CountryName[i]) != std::string_view::npos) return i;
-  }
-  return 0;
-}
 
 CodeLookup::CodeLookup(const CountryTable& table)
     : matcher_(table), slots_(kInitialSlots) {

@@ -12,11 +12,6 @@
 #include "countries/country_table.h"
 #include "records/name_matcher.h"
 
-// The index (1 to EntryCount) of the first entry whose CountryName occurs
-// in `country_field` byte for byte, or 0 when none does. An empty name
-// occurs in every non-empty field; nothing occurs in an empty field.
-int FindCountryEntry(const CountryTable& table, std::string_view country_field);
-
 // The lookup of the record loop. A mailing list holds few distinct
 // countries, so the entry found for each distinct field is remembered and a
 // field seen before costs one hash lookup; a new field costs one pass over
