@@ -23,9 +23,11 @@ void OpenTextFile(std::string_view name, int channel, FileMode mode);
 // The next line without its line end. Error 52 (not open), 62 (at the end,
 // or the channel is for output), 5 (line longer than 32,767 bytes).
 std::string ReadLine(int channel);
-// The same into a buffer the caller reuses, so that the record loop does not
-// allocate per line.
+// The same into a buffer the caller reuses.
 void ReadLine(int channel, std::string& line);
+// The same line without a copy: a view into the channel's buffer, valid
+// until the next operation on the channel.
+std::string_view ReadLineView(int channel);
 
 // True when no further byte can be read: the file is exhausted or the next
 // byte is Ctrl+Z. Consumes nothing. Error 52 (not open), 54 (for output).
