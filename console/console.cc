@@ -69,6 +69,12 @@ struct Console {
   std::unique_ptr<char[]> stream;
   size_t stream_size = 0;
 
+  // The counter line's number text, and the last label printed with it and
+  // whether that holds a CR or LF.
+  NumberLineCounter counter;
+  std::string counter_label;
+  bool counter_label_breaks = false;
+
   // Standard input as keys, when it is not a terminal.
   std::unique_ptr<char[]> input;
   size_t input_pos = 0;
@@ -607,6 +613,39 @@ void PrintNumberLine(int32_t number) {
     console.stream_size += length + 2;
     if (console.stream_size >= kStreamFlushSize) FlushStream();
   }
+}
+
+void PrintCounterLine(int row, int column, std::string_view label, int32_t number) {
+  Console& c = console;
+  CheckSignals();
+  if (!c.screen.MoveCursor(row, column)) RaiseRunError(kErrIllegalFunctionCall);
+  const std::string_view text = c.counter.Text(number);
+  if (c.display_tty) {
+    c.screen.PrintText(label);
+    c.screen.PrintLine(text);
+    MaybeRender();
+    return;
+  }
+  if (label != c.counter_label) {
+    c.counter_label.assign(label);
+    c.counter_label_breaks = FindLineEnd(label.data(), label.data() + label.size()) !=
+                             label.data() + label.size();
+  }
+  if (c.counter_label_breaks || label.size() + text.size() + 2 > kStreamCapacity) {
+    StreamPrinted(label);
+    StreamPrinted(text);
+    StreamAppend("\r\n");
+    return;
+  }
+  // The usual line, formed in place: the number's text holds no CR or LF.
+  char* out = StreamRoom(label.size() + text.size() + 2);
+  CopyBytes(out, label.data(), label.size());
+  out += label.size();
+  CopyBytes(out, text.data(), text.size());
+  out[text.size()] = '\r';
+  out[text.size() + 1] = '\n';
+  c.stream_size += label.size() + text.size() + 2;
+  if (c.stream_size >= kStreamFlushSize) FlushStream();
 }
 
 void EndRun() { throw NormalEnd{}; }

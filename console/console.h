@@ -22,6 +22,11 @@ void MoveCursor(int row, int column);
 void PrintText(std::string_view text);
 void PrintLine(std::string_view text);
 void PrintNumberLine(int32_t number);
+// MoveCursor(row, column), PrintText(label) and PrintNumberLine(number) in
+// one call, with the same effect on the screen and in the stream, for the
+// record loop's counter: the number's text is kept and counted up in place
+// when the number is one more than the last.
+void PrintCounterLine(int row, int column, std::string_view label, int32_t number);
 
 // The orderly end: throws NormalEnd; RunProgram closes the channels,
 // restores the terminal and returns 0. Nothing is printed.

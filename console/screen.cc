@@ -2,6 +2,7 @@
 // of the print operations, and the function-key line.
 #include "console/screen.h"
 
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -99,6 +100,27 @@ std::string_view NumberLineText(int32_t number, char (&buffer)[kNumberTextSize])
   const size_t length = NumberLineLength(number);
   PutNumberLineText(number, buffer, length);
   return std::string_view(buffer, length);
+}
+
+std::string_view NumberLineCounter::Text(int32_t number) {
+  if (last_ >= 0 && last_ < INT32_MAX && number == last_ + 1) {
+    // The digits stand between the sign place and the trailing blank.
+    size_t i = kNumberTextSize - 2;
+    while (text_[i] == '9') text_[i--] = '0';
+    if (text_[i] == ' ') {
+      // One digit more: the sign place becomes the leading 1.
+      text_[i] = '1';
+      text_[--begin_] = ' ';
+    } else {
+      ++text_[i];
+    }
+  } else {
+    const size_t length = NumberLineLength(number);
+    begin_ = kNumberTextSize - length;
+    PutNumberLineText(number, text_ + begin_, length);
+  }
+  last_ = number < 0 ? -1 : number;
+  return std::string_view(text_ + begin_, kNumberTextSize - begin_);
 }
 
 Screen::Screen() { std::memset(cells_, ' ', sizeof cells_); }

@@ -25,6 +25,20 @@ std::string_view NumberLineText(int32_t number, char (&buffer)[kNumberTextSize])
 size_t NumberLineLength(int32_t number);
 void PutNumberLineText(int32_t number, char* out, size_t length);
 
+// The text NumberLineText gives, kept for a number that mostly grows by
+// one, as a running count does: the text of the number after the last one
+// is counted up in place, any other number is formatted afresh.
+class NumberLineCounter {
+ public:
+  std::string_view Text(int32_t number);
+
+ private:
+  // The text is text_[begin_, kNumberTextSize).
+  char text_[kNumberTextSize];
+  size_t begin_ = kNumberTextSize;
+  int32_t last_ = -1;
+};
+
 class Screen {
  public:
   // Blank cells, cursor at row 1, column 1, function-key line hidden.

@@ -1,10 +1,13 @@
 // The record loop over the program's state: processing screen, counter,
-// records and quit prompt. The loop reuses the record's buffers, so a
-// record costs its reading, its extraction and its writing and nothing per
-// record is allocated once the buffers have grown.
+// records and quit prompt. A record is read as a view into the input's
+// buffer, its codes part found by the raw bytes of its country field, and
+// the two copied straight into the output's buffer: nothing is allocated
+// per record, and a field seen before costs no normalisation.
 #include "main/process_records.h"
 
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 #include "console/console.h"
 #include "console/run_error.h"
@@ -12,9 +15,8 @@
 #include "console/text_file.h"
 #include "main/program_state.h"
 #include "main/run_sequence.h"
-#include "records/code_lookup.h"
-#include "records/field_extraction.h"
 #include "records/output_record.h"
+#include "records/record_coder.h"
 #include "util/text_utils.h"
 
 namespace {
@@ -37,7 +39,6 @@ void AskQuit() {
 void ProcessRecords() {
   ProgramState& p = gProgram;
   const RunSettings& settings = p.Settings;
-  RecordState& record = p.Record;
   MoveCursor(1, 5);
   PrintLine(p.TitleLine);
   MoveCursor(3, 5);
@@ -49,31 +50,21 @@ void ProcessRecords() {
   OpenTextFile(settings.InputPath, kInputChannel, FileMode::kInput);
   OpenTextFile(settings.OutputPath, kOutputChannel, FileMode::kOutput);
 
-  CodeLookup lookup(p.Table);
-  // Nothing in the loop changes the settings.
-  const bool fixed = settings.SourceFormat == "F";
-  const bool delimited = settings.SourceFormat == "D";
+  // Nothing in the loop changes the settings. Without a layout a record is
+  // only counted and read.
+  std::optional<RecordCoder> coder;
+  if (settings.SourceFormat == "F" || settings.SourceFormat == "D") {
+    coder.emplace(settings, p.Table);
+  }
+  int32_t count = p.RecordCount;
   while (!AtEndOfFile(kInputChannel)) {
     // The count is a 32-bit number: past its range the run ends with the
     // overflow report rather than showing a wrong count.
-    if (p.RecordCount == INT32_MAX) RaiseRunError(kErrOverflow);
-    ++p.RecordCount;
-    MoveCursor(7, 5);
-    PrintText("Processing Record:  ");
-    PrintNumberLine(p.RecordCount);
-    ReadLine(kInputChannel, record.RecordLine);
-    if (!IsBlankText(record.RecordLine)) {
-      if (fixed) {
-        ExtractFixedField(record.RecordLine, settings, record.CountryField);
-      }
-      if (delimited) {
-        ExtractDelimitedField(record.RecordLine, settings, record.CountryField);
-      }
-      if (!record.CountryField.empty()) {
-        lookup.LookUpCodes(record.CountryField, record.RecordFirstCode, record.RecordSecondCode);
-      }
-      WriteOutputRecord(settings, record);
-    }
+    if (count == INT32_MAX) RaiseRunError(kErrOverflow);
+    p.RecordCount = ++count;
+    PrintCounterLine(7, 5, "Processing Record:  ", count);
+    const std::string_view line = ReadLineView(kInputChannel);
+    if (coder && !IsBlankText(line)) WriteRecordWithCodes(line, coder->CodesFor(line));
     if (!PollKey().empty()) AskQuit();
   }
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "countries/country_table.h"
+#include "records/byte_memo.h"
 #include "records/name_matcher.h"
 
 // The lookup of the record loop. A mailing list holds few distinct
@@ -28,30 +29,25 @@ class CodeLookup {
   explicit CodeLookup(const CountryTable& table);
 
   // The entry for `country_field`, as FindCountryEntry gives it.
-  int FindEntry(std::string_view country_field);
+  int FindEntry(std::string_view country_field) {
+    return memo_.FindOrAdd(country_field,
+                           [this](std::string_view field) { return matcher_.FirstEntryIn(field); });
+  }
 
   // Sets `first_code` and `second_code` to the codes of the entry found,
   // each empty code replaced by its default ("999", "XXX") on its own, so
   // neither is ever left empty. Reuses the capacity of both.
   void LookUpCodes(std::string_view country_field, std::string& first_code,
                    std::string& second_code);
+  // The codes LookUpCodes gives for a field whose entry is `entry` (0 to
+  // EntryCount, 0 for no match).
+  void CodesOfEntry(int entry, std::string& first_code, std::string& second_code) const;
 
   // The fields remembered and the bytes they hold.
-  size_t CachedFields() const { return used_; }
-  size_t CachedBytes() const { return keys_.size(); }
+  size_t CachedFields() const { return memo_.keys(); }
+  size_t CachedBytes() const { return memo_.key_bytes(); }
 
  private:
-  // One remembered field: its bytes at keys_[offset, offset + length).
-  struct Slot {
-    uint64_t hash = 0;
-    uint32_t offset = 0;
-    uint16_t length = 0;
-    int16_t entry = -1;  // -1: the slot is free
-  };
-
-  Slot* Probe(uint64_t hash, std::string_view field);
-  void Grow();
-
   struct Codes {
     std::string first;
     std::string second;
@@ -59,9 +55,5 @@ class CodeLookup {
 
   NameMatcher matcher_;
   std::vector<Codes> codes_;  // by entry, 0 for no match
-  // Open addressing with linear probing, a power of two of slots, at most
-  // half of them used.
-  std::vector<Slot> slots_;
-  size_t used_ = 0;
-  std::string keys_;
+  ByteMemo memo_;
 };

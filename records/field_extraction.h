@@ -8,6 +8,11 @@
 
 #include "records/run_settings.h"
 
+// The bytes of the fixed field as they stand in `record_line`, before they
+// are normalised: from FieldStart on, at most FieldLength of them. Error 5
+// as ExtractFixedField.
+std::string_view FixedFieldBytes(std::string_view record_line, const RunSettings& settings);
+
 // Sets `country_field` to the normalised characters of `record_line` from
 // FieldStart on, at most FieldLength of them: fewer when the line ends
 // earlier, none when FieldStart lies beyond its end. Positions count from
@@ -29,3 +34,5 @@ void ExtractFixedField(std::string_view record_line, const RunSettings& settings
 // untrimmed.
 void ExtractDelimitedField(std::string_view record_line, const RunSettings& settings,
                            std::string& country_field);
+// The bytes of the field the walk takes last, before they are normalised.
+std::string_view DelimitedFieldBytes(std::string_view record_line, const RunSettings& settings);

@@ -109,3 +109,12 @@ void WriteOutputRecord(const RunSettings& settings, RecordState& record) {
   formed.FormInto(BeginLine(kOutputChannel, length));
   EndLine(kOutputChannel);
 }
+
+void WriteRecordWithCodes(std::string_view record_line, std::string_view codes) {
+  const size_t length = record_line.size() + codes.size();
+  if (length > kMaxTextLength) RaiseRunError(kErrIllegalFunctionCall);
+  char* out = BeginLine(kOutputChannel, length);
+  CopyBytes(out, record_line.data(), record_line.size());
+  CopyBytes(out + record_line.size(), codes.data(), codes.size());
+  EndLine(kOutputChannel);
+}

@@ -1,0 +1,115 @@
+// A bounded memory of small answers by byte strings, for the record loop's
+// lookups: a key seen before costs a hash, nearly always one probe and a
+// compare of its bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Maps byte strings to values 0 to 32767. Remembers the first `max_keys`
+// distinct keys of at most `max_key_length` bytes; later new keys and
+// longer ones are not remembered, so the memory stays bounded whatever the
+// input.
+class ByteMemo {
+ public:
+  ByteMemo(size_t max_keys, size_t max_key_length);
+
+  // The value remembered for `key`; otherwise `compute(key)`, remembered
+  // when there is room. REQUIRES: compute returns 0 to 32767.
+  template <typename Compute>
+  int FindOrAdd(std::string_view key, Compute&& compute);
+
+  size_t keys() const { return used_; }
+  size_t key_bytes() const { return keys_.size(); }
+
+ private:
+  // One remembered key: its bytes at keys_[offset, offset + length).
+  struct Slot {
+    uint64_t hash = 0;
+    uint32_t offset = 0;
+    uint16_t length = 0;
+    int16_t value = -1;  // -1: the slot is free
+  };
+
+  static uint64_t Hash(std::string_view key);
+  static bool SameBytes(const char* a, const char* b, size_t n);
+  void Add(Slot& slot, uint64_t hash, std::string_view key, int value);
+  void Grow();
+
+  size_t max_keys_;
+  size_t max_key_length_;
+  // Open addressing with linear probing, a power of two of slots, at most
+  // half of them used.
+  std::vector<Slot> slots_;
+  size_t used_ = 0;
+  std::string keys_;
+};
+
+inline uint64_t ByteMemo::Hash(std::string_view key) {
+  // Whole words, the last (possibly overlapping) word, the length, and a
+  // final mix so that the low bits the table uses depend on every byte.
+  constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
+  const char* p = key.data();
+  const size_t n = key.size();
+  auto load64 = [](const char* q) {
+    uint64_t w;
+    std::memcpy(&w, q, sizeof w);
+    return w;
+  };
+  auto load32 = [](const char* q) {
+    uint32_t w;
+    std::memcpy(&w, q, sizeof w);
+    return static_cast<uint64_t>(w);
+  };
+  uint64_t h = n * kMul;
+  if (n >= 8) {
+    for (size_t i = 0; i + 8 <= n; i += 8) h = (h ^ load64(p + i)) * kMul;
+    h = (h ^ load64(p + n - 8)) * kMul;
+  } else if (n >= 4) {
+    h = (h ^ (load32(p) | load32(p + n - 4) << 32)) * kMul;
+  } else if (n > 0) {
+    const auto b = [p](size_t i) { return static_cast<uint64_t>(static_cast<unsigned char>(p[i])); };
+    h = (h ^ (b(0) | b(n / 2) << 8 | b(n - 1) << 16)) * kMul;
+  }
+  h ^= h >> 32;
+  h *= 0xD6E8FEB86659FD93ull;
+  return h ^ (h >> 32);
+}
+
+inline bool ByteMemo::SameBytes(const char* a, const char* b, size_t n) {
+  // Two words that may overlap cover 8 to 16 bytes, two pairs 16 to 32.
+  auto differ = [](const char* x, const char* y, size_t m) {
+    uint64_t x0, x1, y0, y1;
+    std::memcpy(&x0, x, 8);
+    std::memcpy(&y0, y, 8);
+    std::memcpy(&x1, x + m - 8, 8);
+    std::memcpy(&y1, y + m - 8, 8);
+    return (x0 ^ y0) | (x1 ^ y1);
+  };
+  if (n >= 8 && n <= 16) return differ(a, b, n) == 0;
+  if (n > 16 && n <= 32) return (differ(a, b, 16) | differ(a + n - 16, b + n - 16, 16)) == 0;
+  return n == 0 || std::memcmp(a, b, n) == 0;
+}
+
+template <typename Compute>
+int ByteMemo::FindOrAdd(std::string_view key, Compute&& compute) {
+  if (key.size() > max_key_length_) return compute(key);
+  const uint64_t hash = Hash(key);
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    Slot& slot = slots_[i];
+    if (slot.value < 0) {
+      const int value = compute(key);
+      Add(slot, hash, key, value);
+      return value;
+    }
+    if (slot.hash == hash && slot.length == key.size() &&
+        SameBytes(keys_.data() + slot.offset, key.data(), key.size())) {
+      return slot.value;
+    }
+  }
+}
