@@ -129,6 +129,23 @@ std::string Cp850ToUtf8(std::string_view name) {
   return out;
 }
 
+bool Utf8TextToCp850(std::string_view text, std::string& out) {
+  out.clear();
+  size_t i = 0;
+  while (i < text.size()) {
+    const size_t start = i;
+    char32_t c;
+    unsigned char b;
+    if (!DecodeUtf8(text, i, c)) return false;
+    if (UnicodeToCp850(c, b)) {
+      out += static_cast<char>(b);
+    } else {
+      out.append(text.substr(start, i - start));
+    }
+  }
+  return true;
+}
+
 bool Utf8ToCp850(std::string_view name, std::string& out) {
   out.clear();
   bool whole = true;

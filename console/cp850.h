@@ -21,6 +21,11 @@ void AppendUtf8(std::string& out, char32_t c);
 // stay as they are, the others become their character in UTF-8.
 std::string Cp850ToUtf8(std::string_view name);
 
+// Text that is valid UTF-8 as code page 850, each character the code page
+// lacks kept as its UTF-8 bytes; into `out`, whose capacity is reused.
+// Returns false, leaving `out` unspecified, when `text` is not valid UTF-8.
+bool Utf8TextToCp850(std::string_view text, std::string& out);
+
 // A system name in UTF-8 as code page 850. Returns false when the name is not
 // valid UTF-8 or holds a character the code page lacks; `out` then holds "?"
 // in their place.

@@ -1,7 +1,9 @@
 // Country name normalisation, with a one-pass, table-driven form for the
-// record loop and, for the record pass, 16 ASCII bytes at a time.
+// record loop and, for the record pass, 16 ASCII bytes at a time; UTF-8
+// text is compared in its code page 850 form.
 #include "countries/normalize.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -12,6 +14,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "console/cp850.h"
 #include "console/text.h"
 #include "util/text_utils.h"
 
@@ -171,15 +174,17 @@ size_t RecordBlock(__m128i x, unsigned skip, char* dest) {
 #endif
 }
 
-// The record pass of a text of 16 to kBlockTextMax bytes into `out`.
+// The record pass of a text of 16 to kBlockTextMax bytes into `out`;
+// returns whether the text holds a byte above 127.
 constexpr size_t kBlockTextMax = 240;
 
-void NormalizeRecordByBlocks(std::string_view text, std::string& out) {
+bool NormalizeRecordByBlocks(std::string_view text, std::string& out) {
   const ByteMap& map = RecordMap();
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
   const size_t n = text.size();
   char dest[kBlockTextMax + 16];
   size_t kept = 0;
+  bool high = false;
   // Whole blocks, then the last 16 bytes with the lanes done before skipped.
   for (size_t i = 0; i < n; i += 16) {
     const size_t at = i + 16 <= n ? i : n - 16;
@@ -188,24 +193,25 @@ void NormalizeRecordByBlocks(std::string_view text, std::string& out) {
     if (_mm_movemask_epi8(x) == 0) {
       kept += RecordBlock(x, skip, dest + kept);
     } else {
+      high = true;
       kept += MapWithoutBlanks(map, p + i, p + at + 16, dest + kept);
     }
   }
   out.assign(dest, kept);
+  return high;
 }
 
 #endif
 
-}  // namespace
-
-void NormalizeCountryName(std::string_view text, std::string_view translation, std::string& out) {
+// The normalisation of the bytes as they are; returns whether `text` holds
+// a byte above 127, which the caller must then look at as UTF-8.
+bool NormalizeBytes(std::string_view text, std::string_view translation, std::string& out) {
   ByteMap scratch;
   const ByteMap& map = MapFor(translation, scratch);
 #if defined(__SSE2__)
   static const bool blocks = RecordMapFitsBlocks();
   if (&map == &RecordMap() && blocks && text.size() >= 16 && text.size() <= kBlockTextMax) {
-    NormalizeRecordByBlocks(text, out);
-    return;
+    return NormalizeRecordByBlocks(text, out);
   }
 #endif
   out.resize(text.size());
@@ -213,9 +219,11 @@ void NormalizeCountryName(std::string_view text, std::string_view translation, s
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
   const unsigned char* end = p + text.size();
   size_t kept = 0;
+  unsigned char seen = 0;
   // Until the first double quote every blank goes: each byte is stored, and
   // kept unless it is a blank, without a branch on the byte.
   for (; p < end; ++p) {
+    seen |= *p;
     const unsigned char m = map.to[*p];
     if (m == '"') break;
     dest[kept] = static_cast<char>(m);
@@ -224,6 +232,7 @@ void NormalizeCountryName(std::string_view text, std::string_view translation, s
   // After it, blanks between an opening and a closing double quote stay.
   bool inside = false;
   for (; p < end; ++p) {
+    seen |= *p;
     const unsigned char m = map.to[*p];
     if (m == '"') {
       inside = !inside;
@@ -233,6 +242,24 @@ void NormalizeCountryName(std::string_view text, std::string_view translation, s
     dest[kept++] = static_cast<char>(m);
   }
   out.resize(kept);
+  return (seen & 0x80) != 0;
+}
+
+}  // namespace
+
+bool CountryNameInCp850(std::string_view text, std::string& out) {
+  // Valid UTF-8 holding a byte above 127 holds a multi-byte sequence.
+  const bool high = std::any_of(text.begin(), text.end(),
+                                [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+  return high && Utf8TextToCp850(text, out);
+}
+
+void NormalizeCountryName(std::string_view text, std::string_view translation, std::string& out) {
+  if (!NormalizeBytes(text, translation, out)) return;
+  // Rare: a field with bytes above 127. Code page 850 text is hardly ever
+  // valid UTF-8, so a text that is compares in its code page 850 form.
+  std::string cp850;
+  if (Utf8TextToCp850(text, cp850)) NormalizeBytes(cp850, translation, out);
 }
 
 std::string NormalizeCountryName(std::string_view text, std::string_view translation) {

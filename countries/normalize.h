@@ -1,6 +1,7 @@
-// Country name normalisation: upper case, the translation of punctuation
-// into blanks, and the removal of blanks outside double quotes, so that list
-// names and record fields written in different ways compare equal.
+// Country name normalisation: UTF-8 read as code page 850, upper case, the
+// translation of punctuation into blanks, and the removal of blanks outside
+// double quotes, so that list names and record fields written in different
+// ways compare equal.
 #pragma once
 
 #include <string>
@@ -14,12 +15,20 @@ extern const std::string_view TableTranslation;
 // pass).
 extern const std::string_view RecordTranslation;
 
-// UpperCase, then TranslateChars with `translation`, then RemoveBlanks.
+// The form in which a country field or list name is compared: when `text`
+// is valid UTF-8 holding at least one multi-byte sequence, its code page 850
+// form (a character the code page lacks kept as its bytes) into `out` and
+// true; otherwise false, and `text` is compared as it is.
+bool CountryNameInCp850(std::string_view text, std::string& out);
+
+// Of the compared form of `text` (CountryNameInCp850): UpperCase, then
+// TranslateChars with `translation`, then RemoveBlanks.
 std::string NormalizeCountryName(std::string_view text, std::string_view translation);
 
-// The same result into `out`, in one pass over `text`; reuses the capacity
-// of `out`, so a caller that keeps it allocates nothing once it is large
-// enough. `text` must not overlap `out`.
+// The same result into `out`, in one pass over `text` when it is ASCII;
+// reuses the capacity of `out`, so a caller that keeps it allocates nothing
+// once it is large enough (a text with bytes above 127 may allocate).
+// `text` must not overlap `out`.
 void NormalizeCountryName(std::string_view text, std::string_view translation, std::string& out);
 
 // The table pass: every field of entries 1 to EntryCount normalised in

@@ -46,8 +46,10 @@ TEST(NormalizeTest, BothPasses) {
   }
 }
 
+// The three steps, of the text's code page 850 form when it is UTF-8.
 std::string ThreeSteps(std::string_view text, std::string_view translation) {
-  std::string upper = UpperCase(text);
+  std::string cp850;
+  std::string upper = UpperCase(CountryNameInCp850(text, cp850) ? std::string_view(cp850) : text);
   TranslateChars(upper, translation);
   return RemoveBlanks(upper);
 }
@@ -60,7 +62,8 @@ TEST(NormalizeTest, OnePassEqualsTheThreeSteps) {
       std::string(TableTranslation), std::string(RecordTranslation), "", "a\"", "\" ",
       "x\"\"y", "AB", "\x93 \x94\"", "odd&-",
   };
-  const std::string alphabet = "aAzZ \"&-.\t\0\x81\x93\x94\x98\xa4\xe2\xff'x"s;
+  // \xc3 \xa9 and \xe2 \x80 \x99 make UTF-8 sequences (é, ’) often enough.
+  const std::string alphabet = "aAzZ \"&-.\t\0\x81\x93\x94\x98\xa4\xe2\xff'x\xc3\xa9\x80\x99"s;
   std::mt19937 random(850);
   std::uniform_int_distribution<size_t> pick(0, alphabet.size() - 1);
   std::uniform_int_distribution<int> length(0, 24);
@@ -105,6 +108,41 @@ TEST(NormalizeTest, LongRecordFieldsEqualTheThreeSteps) {
     }
     NormalizeCountryName(text, RecordTranslation, out);
     ASSERT_EQ(out, ThreeSteps(text, RecordTranslation)) << "text \"" << text << "\"";
+  }
+}
+
+// A text that is valid UTF-8 with a multi-byte sequence compares in code
+// page 850; any other text, a sequence cut short by a fixed field included,
+// compares as its bytes.
+TEST(NormalizeTest, Utf8ComparesInCodePage850) {
+  struct Case {
+    const char* label;
+    std::string input;
+    std::string table_pass;
+    std::string record_pass;
+  };
+  const std::vector<Case> cases = {
+      {"two-byte letter", "\xc3\x96sterreich", "\x99STERREICH", "\x99STERREICH"},
+      {"two letters, hyphen and blank", "S\xc3\xa3o Tom\xc3\xa9-Pr", "S\xc7OTOM\x90PR", "S\xc7OTOM\x90PR"},
+      {"16 bytes and more (record blocks)", "Rep\xc3\xba" "blica Dominicana", "REP\xe9" "BLICADOMINICANA",
+       "REP\xe9" "BLICADOMINICANA"},
+      {"quoted", "\"Pa\xc3\xadses Bajos\"", "\"PA\xd6SES BAJOS\"", "PA\xd6SESBAJOS"},
+      {"character code page 850 lacks keeps its bytes", "C\xc3\xb4te d\xe2\x80\x99Ivoire",
+       "C\xe2TED\xe2\x80\x99IVOIRE", "C\xe2TED\xe2\x80\x99IVOIRE"},
+      {"only characters code page 850 lacks", "\xe2\x80\x99\xe2\x80\x99", "\xe2\x80\x99\xe2\x80\x99",
+       "\xe2\x80\x99\xe2\x80\x99"},
+      {"sequence cut at the end stays bytes", "C\xc3\xb4te \xc3", "C\xc3\xb4TE\xc3", "C\xc3\xb4TE\xc3"},
+      {"code page 850 is not UTF-8", "C\x93te", "C\xe2TE", "C\xe2TE"},
+      {"UTF-8 beside a code page 850 byte", "\xc3\xa9\x82", "\xc3\xa9\x90", "\xc3\xa9\x90"},
+      {"overlong form", "A\xc0\xaf", "A\xc0\xaf", "A\xc0\xaf"},
+      {"surrogate", "A\xed\xa0\x80", "A\xed\xb5\x80", "A\xed\xb5\x80"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(NormalizeCountryName(c.input, TableTranslation), c.table_pass) << c.label;
+    EXPECT_EQ(NormalizeCountryName(c.input, RecordTranslation), c.record_pass) << c.label;
+    std::string out = "reused";
+    NormalizeCountryName(c.input, RecordTranslation, out);
+    EXPECT_EQ(out, c.record_pass) << c.label;
   }
 }
 

@@ -17,7 +17,8 @@
 namespace {
 
 std::string Normalized(std::string_view text, std::string_view translation) {
-  std::string s = UpperCase(text);
+  std::string cp850;
+  std::string s = UpperCase(CountryNameInCp850(text, cp850) ? std::string_view(cp850) : text);
   TranslateChars(s, translation);
   return RemoveBlanks(s);
 }
