@@ -1,6 +1,6 @@
-// Byte work of the record loop's hot path: copying the few bytes of a code,
-// a gap or a count without a call to memcpy, and finding line ends in
-// printed text 16 bytes at a time.
+// Byte work of the record loop's hot path: copying and comparing the few
+// bytes of a code, a field or a count without a call, and finding line ends
+// in printed text 16 bytes at a time.
 #pragma once
 
 #include <cstddef>
@@ -27,11 +27,21 @@ inline void CopyBytesByTwoWords(char* dst, const char* src, size_t n) {
   std::memcpy(dst + n - sizeof b, &b, sizeof b);
 }
 
-// memcpy(dst, src, n), inline up to 32 bytes. Touches only [src, src + n)
-// and [dst, dst + n); the two must not overlap.
+// memcpy(dst, src, n), inline up to 128 bytes (a record's length). Touches
+// only [src, src + n) and [dst, dst + n); the two must not overlap.
 inline void CopyBytes(char* dst, const char* src, size_t n) {
-  if (n > 32) {
+  if (n > 128) {
     std::memcpy(dst, src, n);
+  } else if (n > 32) {
+    // Whole 16-byte words, then the last 16 bytes, overlapping.
+    for (size_t i = 0; i + 16 < n; i += 16) {
+      Bytes16 w;
+      std::memcpy(&w, src + i, sizeof w);
+      std::memcpy(dst + i, &w, sizeof w);
+    }
+    Bytes16 last;
+    std::memcpy(&last, src + n - 16, sizeof last);
+    std::memcpy(dst + n - 16, &last, sizeof last);
   } else if (n >= 16) {
     CopyBytesByTwoWords<Bytes16>(dst, src, n);
   } else if (n >= 8) {
@@ -44,6 +54,22 @@ inline void CopyBytes(char* dst, const char* src, size_t n) {
     dst[n / 2] = middle;
     dst[n - 1] = last;
   }
+}
+
+// memcmp(a, b, n) == 0, inline up to 32 bytes.
+inline bool SameBytes(const char* a, const char* b, size_t n) {
+  // Two words that may overlap cover 8 to 16 bytes, two pairs 16 to 32.
+  auto differ = [](const char* x, const char* y, size_t m) {
+    uint64_t x0, x1, y0, y1;
+    std::memcpy(&x0, x, 8);
+    std::memcpy(&y0, y, 8);
+    std::memcpy(&x1, x + m - 8, 8);
+    std::memcpy(&y1, y + m - 8, 8);
+    return (x0 ^ y0) | (x1 ^ y1);
+  };
+  if (n >= 8 && n <= 16) return differ(a, b, n) == 0;
+  if (n > 16 && n <= 32) return (differ(a, b, 16) | differ(a + n - 16, b + n - 16, 16)) == 0;
+  return n == 0 || std::memcmp(a, b, n) == 0;
 }
 
 // The first CR or LF in [p, end), or end.

@@ -13,16 +13,32 @@ namespace {
 // Every length the inline copy treats on its own, at every alignment: the
 // bytes land where memcpy puts them and nothing next to them changes.
 TEST(BytesTest, CopyBytesIsMemcpy) {
-  std::string source(128, '\0');
+  std::string source(160, '\0');
   for (size_t i = 0; i < source.size(); ++i) source[i] = static_cast<char>(i * 7 + 1);
-  for (size_t n = 0; n <= 70; ++n) {
+  for (size_t n = 0; n <= 140; ++n) {
     for (size_t from = 0; from < 8; ++from) {
       for (size_t to = 0; to < 8; ++to) {
-        std::string copied(96, '#'), expected(96, '#');
+        std::string copied(160, '#'), expected(160, '#');
         CopyBytes(copied.data() + to, source.data() + from, n);
         std::memcpy(expected.data() + to, source.data() + from, n);
         ASSERT_EQ(copied, expected) << n << " bytes from " << from << " to " << to;
       }
+    }
+  }
+}
+
+// Every length the inline compare treats on its own, equal texts and texts
+// that differ in one byte at each place, as memcmp judges them.
+TEST(BytesTest, SameBytesIsMemcmp) {
+  std::string a(48, '\0');
+  for (size_t i = 0; i < a.size(); ++i) a[i] = static_cast<char>(i * 5 + 3);
+  for (size_t n = 0; n <= 40; ++n) {
+    EXPECT_TRUE(SameBytes(a.data(), a.data() + 0, n)) << n;
+    for (size_t at = 0; at < n; ++at) {
+      std::string b = a;
+      b[at] = static_cast<char>(b[at] ^ 0x40);
+      EXPECT_FALSE(SameBytes(a.data(), b.data(), n)) << n << " bytes, differing at " << at;
+      EXPECT_TRUE(SameBytes(a.data(), b.data(), at)) << at;
     }
   }
 }

@@ -41,6 +41,8 @@ constexpr int kReportPauseMs = 300;
 constexpr size_t kStreamFlushSize = 64 * 1024;
 constexpr size_t kStreamCapacity = 2 * kStreamFlushSize;
 constexpr size_t kInputBufferSize = 64 * 1024;
+// The longest counter label whose line is kept formed.
+constexpr size_t kCounterLabelMax = 48;
 // An exception of no kind the console knows is a fault of the program: it is
 // reported with a number outside the message table.
 constexpr int kInternalErrorNumber = 51;
@@ -69,11 +71,14 @@ struct Console {
   std::unique_ptr<char[]> stream;
   size_t stream_size = 0;
 
-  // The counter line's number text, and the last label printed with it and
-  // whether that holds a CR or LF.
+  // The counter line: the number's text for the screen; in the stream the
+  // whole line as last written (label, number, CR LF) while the label is
+  // short and holds no CR or LF, its number counted up in place.
   NumberLineCounter counter;
-  std::string counter_label;
-  bool counter_label_breaks = false;
+  char counter_line[kCounterLabelMax + kNumberTextSize + 2];
+  size_t counter_label_size = 0;
+  size_t counter_line_size = 0;  // 0: not formed
+  int32_t counter_number = 0;
 
   // Standard input as keys, when it is not a terminal.
   std::unique_ptr<char[]> input;
@@ -615,36 +620,61 @@ void PrintNumberLine(int32_t number) {
   }
 }
 
+// The stream's counter line for `number` after `label`: the kept line with
+// its number counted up in place when it follows the last one, else formed
+// afresh; nullptr when the label cannot be kept.
+const char* CounterLine(std::string_view label, int32_t number) {
+  Console& c = console;
+  char* line = c.counter_line;
+  const size_t n = c.counter_label_size;
+  if (c.counter_line_size != 0 && label.size() == n && number > 0 &&
+      number - 1 == c.counter_number && SameBytes(line, label.data(), n)) {
+    // The digits stand between the sign place after the label and the
+    // trailing blank before CR LF.
+    size_t i = c.counter_line_size - 4;
+    while (line[i] == '9') line[i--] = '0';
+    if (i > n) {
+      ++line[i];
+      c.counter_number = number;
+      return line;
+    }
+  }
+  if (label.size() > kCounterLabelMax ||
+      FindLineEnd(label.data(), label.data() + label.size()) != label.data() + label.size()) {
+    c.counter_line_size = 0;
+    return nullptr;
+  }
+  CopyBytes(line, label.data(), label.size());
+  const size_t length = NumberLineLength(number);
+  PutNumberLineText(number, line + label.size(), length);
+  line[label.size() + length] = '\r';
+  line[label.size() + length + 1] = '\n';
+  c.counter_label_size = label.size();
+  c.counter_line_size = label.size() + length + 2;
+  c.counter_number = number;
+  return line;
+}
+
 void PrintCounterLine(int row, int column, std::string_view label, int32_t number) {
   Console& c = console;
   CheckSignals();
   if (!c.screen.MoveCursor(row, column)) RaiseRunError(kErrIllegalFunctionCall);
-  const std::string_view text = c.counter.Text(number);
   if (c.display_tty) {
     c.screen.PrintText(label);
-    c.screen.PrintLine(text);
+    c.screen.PrintLine(c.counter.Text(number));
     MaybeRender();
     return;
   }
-  if (label != c.counter_label) {
-    c.counter_label.assign(label);
-    c.counter_label_breaks = FindLineEnd(label.data(), label.data() + label.size()) !=
-                             label.data() + label.size();
-  }
-  if (c.counter_label_breaks || label.size() + text.size() + 2 > kStreamCapacity) {
+  const char* line = CounterLine(label, number);
+  if (line == nullptr) {
     StreamPrinted(label);
-    StreamPrinted(text);
-    StreamAppend("\r\n");
+    PrintNumberLine(number);
     return;
   }
-  // The usual line, formed in place: the number's text holds no CR or LF.
-  char* out = StreamRoom(label.size() + text.size() + 2);
-  CopyBytes(out, label.data(), label.size());
-  out += label.size();
-  CopyBytes(out, text.data(), text.size());
-  out[text.size()] = '\r';
-  out[text.size() + 1] = '\n';
-  c.stream_size += label.size() + text.size() + 2;
+  if (!c.stream) c.stream = std::make_unique<char[]>(kStreamCapacity);
+  if (c.stream_size + c.counter_line_size > kStreamCapacity) FlushStream();
+  CopyBytes(c.stream.get() + c.stream_size, line, c.counter_line_size);
+  c.stream_size += c.counter_line_size;
   if (c.stream_size >= kStreamFlushSize) FlushStream();
 }
 

@@ -297,17 +297,6 @@ void Screen::Clear() {
   ++version_;
 }
 
-bool Screen::MoveCursor(int row, int column) {
-  int last_row = function_keys_shown_ ? kScrollRows : kScreenRows;
-  if (row < 1 || row > last_row || column < 1 || column > kScreenColumns) {
-    return false;
-  }
-  row_ = row;
-  column_ = column;
-  ++version_;
-  return true;
-}
-
 void Screen::WriteReportByte(unsigned char b) {
   switch (b) {
     case 7:

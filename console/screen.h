@@ -65,7 +65,14 @@ class Screen {
   // Places the cursor. Returns false, changing nothing, when the row is not
   // 1 to 24 (or 25 while the function-key line is hidden) or the column not
   // 1 to 80; the caller raises error 5.
-  bool MoveCursor(int row, int column);
+  bool MoveCursor(int row, int column) {
+    const int last_row = function_keys_shown_ ? kScrollRows : kScreenRows;
+    if (row < 1 || row > last_row || column < 1 || column > kScreenColumns) return false;
+    row_ = row;
+    column_ = column;
+    ++version_;
+    return true;
+  }
 
   // Writes one byte of the run-time error report as the system's own output
   // does, outside the screen rules: 13 to column 1, 10 to the next row, the

@@ -432,10 +432,19 @@ const char* FindSpecial(const char* p) {
 #elif defined(__SSE2__)
   const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
   const __m128i nul = _mm_setzero_si128(), sub = _mm_set1_epi8(kCtrlZ);
+  auto low = [sub](__m128i x) { return _mm_cmpeq_epi8(_mm_max_epu8(x, sub), sub); };
   for (;; p += 16) {
+    // Two blocks tested together while neither holds a low byte.
     __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    __m128i low = _mm_cmpeq_epi8(_mm_max_epu8(x, sub), sub);
-    if (_mm_movemask_epi8(low) == 0) continue;
+    __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+    if (_mm_movemask_epi8(_mm_or_si128(low(x), low(y))) == 0) {
+      p += 16;
+      continue;
+    }
+    if (_mm_movemask_epi8(low(x)) == 0) {
+      p += 16;
+      x = y;
+    }
     __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, cr), _mm_cmpeq_epi8(x, lf)),
                                _mm_or_si128(_mm_cmpeq_epi8(x, nul), _mm_cmpeq_epi8(x, sub)));
     unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
@@ -572,6 +581,30 @@ std::string_view ReadLineView(int channel) {
   }
 }
 
+size_t TakeLines(int channel, std::string_view* lines, size_t max) {
+  Channel& ch = OpenChannel(channel);
+  if (ch.mode != FileMode::kInput) RaiseRunError(kErrInputPastEnd);
+  if (ch.skip_lf || ch.text_ended) return 0;
+  const char* const buffer = ch.buffer.get();
+  const char* const end = buffer + ch.fill;
+  const char* p = buffer + ch.pos;
+  size_t taken = 0;
+  // A line ends with a CR whose next byte is in the buffer; a Ctrl+Z, a
+  // NUL, a LF of its own, the buffer's end or a line past the limit leave
+  // the line to ReadLineView.
+  while (taken < max && p < end && *p != kCtrlZ) {
+    const char* special = FindSpecial(p);
+    if (*special != '\r' || special + 1 >= end ||
+        static_cast<size_t>(special - p) > kMaxLine) {
+      break;
+    }
+    lines[taken++] = std::string_view(p, static_cast<size_t>(special - p));
+    p = special + (special[1] == '\n' ? 2 : 1);
+  }
+  ch.pos = static_cast<size_t>(p - buffer);
+  return taken;
+}
+
 void ReadLine(int channel, std::string& line) { line.assign(ReadLineView(channel)); }
 
 std::string ReadLine(int channel) {
@@ -616,6 +649,24 @@ void EndLine(int channel) {
   } else if (ch.fill >= kOutputChunk) {
     WriteOut(channel, kOutputChunk);
   }
+}
+
+void WriteLineOf(int channel, std::string_view head, std::string_view tail) {
+  Channel& ch = OpenChannel(channel);
+  const size_t length = head.size() + tail.size();
+  if (ch.mode != FileMode::kOutput || ch.by_line || ch.fill + length + 2 > ch.capacity) {
+    const std::string_view parts[] = {head, tail};
+    WriteLineParts(channel, parts);
+    return;
+  }
+  char* out = ch.buffer.get() + ch.fill;
+  CopyBytes(out, head.data(), head.size());
+  CopyBytes(out + head.size(), tail.data(), tail.size());
+  out[length] = '\r';
+  out[length + 1] = '\n';
+  ch.fill += length + 2;
+  ch.line_ends.push_back(static_cast<uint32_t>(ch.fill));
+  if (ch.fill >= kOutputChunk) WriteOut(channel, kOutputChunk);
 }
 
 void WriteLineParts(int channel, std::span<const std::string_view> parts) {

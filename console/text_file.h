@@ -29,6 +29,16 @@ void ReadLine(int channel, std::string& line);
 // until the next operation on the channel.
 std::string_view ReadLineView(int channel);
 
+// The record loop's reading, many lines at a time: up to `max` of the lines
+// that stand whole in the channel's buffer, into `lines` as views valid
+// until the next operation on the channel, each what ReadLineView would
+// give, in order; the count taken. Takes none when the next line needs
+// more than a scan to its CR: when it holds a NUL, a LF of its own or a
+// Ctrl+Z, crosses the buffer's end, is longer than a text value, or the
+// input is at its end; AtEndOfFile and ReadLineView then take it. Reads
+// nothing from the system. Error 52 (not open), 62 (for output).
+size_t TakeLines(int channel, std::string_view* lines, size_t max);
+
 // True when no further byte can be read: the file is exhausted or the next
 // byte is Ctrl+Z. Consumes nothing. Error 52 (not open), 54 (for output).
 bool AtEndOfFile(int channel);
@@ -37,6 +47,8 @@ bool AtEndOfFile(int channel);
 // full: the channel is closed, the lines before stay), 57, 70, 75. After a
 // failed write a regular file ends after its last whole line.
 void WriteLine(int channel, std::string_view text);
+// WriteLine of `head` and `tail` joined, without joining them first.
+void WriteLineOf(int channel, std::string_view head, std::string_view tail);
 // WriteLine of the parts joined in order, without joining them first.
 void WriteLineParts(int channel, std::span<const std::string_view> parts);
 // WriteLine in two steps, for a caller that forms the line in place:

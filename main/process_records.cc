@@ -1,6 +1,6 @@
 // The record loop over the program's state: processing screen, counter,
-// records and quit prompt. A record is read as a view into the input's
-// buffer, its codes part found by the raw bytes of its country field, and
+// records and quit prompt. Records are read as views into the input's
+// buffer, many at a time, its codes part found by the raw bytes of its country field, and
 // the two copied straight into the output's buffer: nothing is allocated
 // per record, and a field seen before costs no normalisation.
 #include "main/process_records.h"
@@ -56,14 +56,25 @@ void ProcessRecords() {
   if (settings.SourceFormat == "F" || settings.SourceFormat == "D") {
     coder.emplace(settings, p.Table);
   }
+  // Lines come many at a time while they stand plainly in the input's
+  // buffer; the others, and the end, one at a time by the line rules.
+  constexpr size_t kBatch = 256;
+  std::string_view batch[kBatch];
+  size_t taken = 0, next = 0;
   int32_t count = p.RecordCount;
-  while (!AtEndOfFile(kInputChannel)) {
+  for (;;) {
+    if (next == taken) {
+      taken = TakeLines(kInputChannel, batch, kBatch);
+      next = 0;
+    }
+    const bool plain = next < taken;
+    if (!plain && AtEndOfFile(kInputChannel)) break;
     // The count is a 32-bit number: past its range the run ends with the
     // overflow report rather than showing a wrong count.
     if (count == INT32_MAX) RaiseRunError(kErrOverflow);
     p.RecordCount = ++count;
     PrintCounterLine(7, 5, "Processing Record:  ", count);
-    const std::string_view line = ReadLineView(kInputChannel);
+    const std::string_view line = plain ? batch[next++] : ReadLineView(kInputChannel);
     if (coder && !IsBlankText(line)) WriteRecordWithCodes(line, coder->CodesFor(line));
     if (!PollKey().empty()) AskQuit();
   }

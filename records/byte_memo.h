@@ -10,8 +10,11 @@
 #include <string_view>
 #include <vector>
 
+#include "console/bytes.h"
+
 // Maps byte strings to values 0 to 32767. Remembers the first `max_keys`
-// distinct keys of at most `max_key_length` bytes; later new keys and
+// distinct keys of at most `max_key_length` bytes (REQUIRES: at most
+// 65535); later new keys and
 // longer ones are not remembered, so the memory stays bounded whatever the
 // input.
 class ByteMemo {
@@ -24,19 +27,31 @@ class ByteMemo {
   int FindOrAdd(std::string_view key, Compute&& compute);
 
   size_t keys() const { return used_; }
+  // The bytes of the remembered keys too long to stand in their slots.
   size_t key_bytes() const { return keys_.size(); }
 
  private:
-  // One remembered key: its bytes at keys_[offset, offset + length).
+  // One remembered key in half a cache line, so that a probe touches one
+  // line: the low bits of its hash, and a short key's bytes in the slot
+  // itself; a longer key's bytes stand in keys_, from the offset kept in
+  // the slot's first four bytes.
+  static constexpr size_t kInlineBytes = 24;
   struct Slot {
-    uint64_t hash = 0;
-    uint32_t offset = 0;
+    uint32_t hash = 0;
     uint16_t length = 0;
     int16_t value = -1;  // -1: the slot is free
+    char bytes[kInlineBytes];
   };
+  static_assert(sizeof(Slot) == 32);
+
+  const char* KeyBytes(const Slot& slot) const {
+    if (slot.length <= kInlineBytes) return slot.bytes;
+    uint32_t offset;
+    std::memcpy(&offset, slot.bytes, sizeof offset);
+    return keys_.data() + offset;
+  }
 
   static uint64_t Hash(std::string_view key);
-  static bool SameBytes(const char* a, const char* b, size_t n);
   void Add(Slot& slot, uint64_t hash, std::string_view key, int value);
   void Grow();
 
@@ -80,21 +95,6 @@ inline uint64_t ByteMemo::Hash(std::string_view key) {
   return h ^ (h >> 32);
 }
 
-inline bool ByteMemo::SameBytes(const char* a, const char* b, size_t n) {
-  // Two words that may overlap cover 8 to 16 bytes, two pairs 16 to 32.
-  auto differ = [](const char* x, const char* y, size_t m) {
-    uint64_t x0, x1, y0, y1;
-    std::memcpy(&x0, x, 8);
-    std::memcpy(&y0, y, 8);
-    std::memcpy(&x1, x + m - 8, 8);
-    std::memcpy(&y1, y + m - 8, 8);
-    return (x0 ^ y0) | (x1 ^ y1);
-  };
-  if (n >= 8 && n <= 16) return differ(a, b, n) == 0;
-  if (n > 16 && n <= 32) return (differ(a, b, 16) | differ(a + n - 16, b + n - 16, 16)) == 0;
-  return n == 0 || std::memcmp(a, b, n) == 0;
-}
-
 template <typename Compute>
 int ByteMemo::FindOrAdd(std::string_view key, Compute&& compute) {
   if (key.size() > max_key_length_) return compute(key);
@@ -107,8 +107,8 @@ int ByteMemo::FindOrAdd(std::string_view key, Compute&& compute) {
       Add(slot, hash, key, value);
       return value;
     }
-    if (slot.hash == hash && slot.length == key.size() &&
-        SameBytes(keys_.data() + slot.offset, key.data(), key.size())) {
+    if (slot.hash == static_cast<uint32_t>(hash) && slot.length == key.size() &&
+        SameBytes(KeyBytes(slot), key.data(), key.size())) {
       return slot.value;
     }
   }

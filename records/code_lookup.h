@@ -23,7 +23,7 @@
 // not change while it is used.
 class CodeLookup {
  public:
-  static constexpr size_t kMaxCachedFields = 32768;
+  static constexpr size_t kMaxCachedFields = 8192;
   static constexpr size_t kMaxCachedLength = 128;
 
   explicit CodeLookup(const CountryTable& table);

@@ -17,13 +17,6 @@ size_t FindFrom(std::string_view searched, std::string_view sought, size_t from)
 
 }  // namespace
 
-std::string_view FixedFieldBytes(std::string_view record_line, const RunSettings& settings) {
-  if (settings.FieldStart < 1 || settings.FieldLength < 0) RaiseRunError(kErrIllegalFunctionCall);
-  const size_t start = static_cast<size_t>(settings.FieldStart) - 1;
-  if (start >= record_line.size()) return {};
-  return record_line.substr(start, static_cast<size_t>(settings.FieldLength));
-}
-
 void ExtractFixedField(std::string_view record_line, const RunSettings& settings,
                        std::string& country_field) {
   NormalizeCountryName(FixedFieldBytes(record_line, settings), RecordTranslation, country_field);

@@ -113,8 +113,5 @@ void WriteOutputRecord(const RunSettings& settings, RecordState& record) {
 void WriteRecordWithCodes(std::string_view record_line, std::string_view codes) {
   const size_t length = record_line.size() + codes.size();
   if (length > kMaxTextLength) RaiseRunError(kErrIllegalFunctionCall);
-  char* out = BeginLine(kOutputChannel, length);
-  CopyBytes(out, record_line.data(), record_line.size());
-  CopyBytes(out + record_line.size(), codes.data(), codes.size());
-  EndLine(kOutputChannel);
+  WriteLineOf(kOutputChannel, record_line, codes);
 }
