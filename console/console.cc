@@ -24,6 +24,7 @@
 #include "console/run_error.h"
 #include "console/screen.h"
 #include "console/terminal.h"
+#include "console/text.h"
 #include "console/text_file.h"
 
 namespace {
@@ -43,6 +44,7 @@ constexpr size_t kStreamCapacity = 2 * kStreamFlushSize;
 constexpr size_t kInputBufferSize = 64 * 1024;
 // The longest counter label whose line is kept formed.
 constexpr size_t kCounterLabelMax = 48;
+constexpr size_t kCounterLineRoom = 160;
 // An exception of no kind the console knows is a fault of the program: it is
 // reported with a number outside the message table.
 constexpr int kInternalErrorNumber = 51;
@@ -75,7 +77,8 @@ struct Console {
   // whole line as last written (label, number, CR LF) while the label is
   // short and holds no CR or LF, its number counted up in place.
   NumberLineCounter counter;
-  char counter_line[kCounterLabelMax + kNumberTextSize + 2];
+  // Larger than any line kept, so that no copy of it can read past it.
+  char counter_line[kCounterLineRoom];
   size_t counter_label_size = 0;
   size_t counter_line_size = 0;  // 0: not formed
   int32_t counter_number = 0;
@@ -627,17 +630,14 @@ const char* CounterLine(std::string_view label, int32_t number) {
   Console& c = console;
   char* line = c.counter_line;
   const size_t n = c.counter_label_size;
+  char* text = line + n;
+  const size_t text_size = c.counter_line_size - n - 2;
   if (c.counter_line_size != 0 && label.size() == n && number > 0 &&
-      number - 1 == c.counter_number && SameBytes(line, label.data(), n)) {
-    // The digits stand between the sign place after the label and the
-    // trailing blank before CR LF.
-    size_t i = c.counter_line_size - 4;
-    while (line[i] == '9') line[i--] = '0';
-    if (i > n) {
-      ++line[i];
-      c.counter_number = number;
-      return line;
-    }
+      number - 1 == c.counter_number && SameBytes(line, label.data(), n) &&
+      NumberLineCounter::FitsOneMore(text, text_size)) {
+    NumberLineCounter::CountUp(text, text_size);
+    c.counter_number = number;
+    return line;
   }
   if (label.size() > kCounterLabelMax ||
       FindLineEnd(label.data(), label.data() + label.size()) != label.data() + label.size()) {
@@ -676,6 +676,90 @@ void PrintCounterLine(int row, int column, std::string_view label, int32_t numbe
   CopyBytes(c.stream.get() + c.stream_size, line, c.counter_line_size);
   c.stream_size += c.counter_line_size;
   if (c.stream_size >= kStreamFlushSize) FlushStream();
+}
+
+namespace {
+
+// The windows of the record copy, given back however the copy ends: the
+// lines taken so far count as read, the records formed as written.
+struct CopyWindows {
+  int in, out;
+  InputWindow input;
+  OutputWindow output;
+  const char* read;
+  char* written;
+
+  CopyWindows(int in_channel, int out_channel)
+      : in(in_channel),
+        out(out_channel),
+        input(BorrowInput(in_channel)),
+        output(BorrowOutput(out_channel)),
+        read(input.next),
+        written(output.next) {}
+  ~CopyWindows() {
+    ReturnInput(in, read);
+    ReturnOutput(out, written);
+  }
+  // Writes out a full piece, and the window goes on behind what stays.
+  void WriteOutPiece() {
+    ReturnOutput(out, written);
+    output = BorrowOutput(out);
+    written = output.next;
+  }
+};
+
+}  // namespace
+
+std::string CopyPlainRecords(int in, int out, int row, int column, std::string_view label,
+                             int32_t& count, RecordTail& tail_of) {
+  Console& c = console;
+  CopyWindows w(in, out);
+  if (w.output.next == w.output.end) return std::string();
+  // In the stream the counter line stays formed; its number is counted up
+  // in place while it keeps its number of digits. The screen's cursor is
+  // placed once: printing into the stream leaves it where it is.
+  const bool stream = !c.display_tty && count >= 0 && count < INT32_MAX &&
+                      CounterLine(label, count) != nullptr;
+  if (stream && !c.screen.MoveCursor(row, column)) RaiseRunError(kErrIllegalFunctionCall);
+  char* const counter = c.counter_line;
+  const char* const end = w.input.end;
+  while (w.read < end && *w.read != kCtrlZ && count < INT32_MAX) {
+    const char* p = w.read;
+    const char* cr = FindLineRuleByte(p);
+    if (*cr != '\r' || cr + 1 >= end || static_cast<size_t>(cr - p) > kMaxTextLength) break;
+    ++count;
+    if (stream && c.counter.FitsOneMore(counter + c.counter_label_size,
+                                        c.counter_line_size - c.counter_label_size - 2)) {
+      CheckSignals();
+      c.counter.CountUp(counter + c.counter_label_size,
+                        c.counter_line_size - c.counter_label_size - 2);
+      c.counter_number = count;
+      if (c.stream_size + c.counter_line_size > kStreamCapacity) FlushStream();
+      CopyBytes(c.stream.get() + c.stream_size, counter, c.counter_line_size);
+      c.stream_size += c.counter_line_size;
+      if (c.stream_size >= kStreamFlushSize) FlushStream();
+    } else {
+      PrintCounterLine(row, column, label, count);
+    }
+    const std::string_view line(p, static_cast<size_t>(cr - p));
+    w.read = cr + (cr[1] == '\n' ? 2 : 1);
+    std::string_view tail;
+    if (tail_of.TailOf(line, tail)) {
+      const size_t length = line.size() + tail.size();
+      if (length > kMaxTextLength) RaiseRunError(kErrIllegalFunctionCall);
+      char* o = w.written;
+      CopyBytes(o, line.data(), line.size());
+      CopyBytes(o + line.size(), tail.data(), tail.size());
+      o[length] = '\r';
+      o[length + 1] = '\n';
+      w.written = o + length + 2;
+      w.output.line_ends->push_back(static_cast<uint32_t>(w.written - w.output.start));
+      if (static_cast<size_t>(w.written - w.output.start) >= kOutputPiece) w.WriteOutPiece();
+    }
+    std::string key = PollKey();
+    if (!key.empty()) return key;
+  }
+  return std::string();
 }
 
 void EndRun() { throw NormalEnd{}; }

@@ -103,17 +103,10 @@ std::string_view NumberLineText(int32_t number, char (&buffer)[kNumberTextSize])
 }
 
 std::string_view NumberLineCounter::Text(int32_t number) {
-  if (last_ >= 0 && last_ < INT32_MAX && number == last_ + 1) {
-    // The digits stand between the sign place and the trailing blank.
-    size_t i = kNumberTextSize - 2;
-    while (text_[i] == '9') text_[i--] = '0';
-    if (text_[i] == ' ') {
-      // One digit more: the sign place becomes the leading 1.
-      text_[i] = '1';
-      text_[--begin_] = ' ';
-    } else {
-      ++text_[i];
-    }
+  char* text = text_ + begin_;
+  const size_t size = kNumberTextSize - begin_;
+  if (last_ >= 0 && last_ < INT32_MAX && number == last_ + 1 && FitsOneMore(text, size)) {
+    CountUp(text, size);
   } else {
     const size_t length = NumberLineLength(number);
     begin_ = kNumberTextSize - length;

@@ -32,6 +32,21 @@ class NumberLineCounter {
  public:
   std::string_view Text(int32_t number);
 
+  // For the text of a number 0 or more at `text` (`size` bytes: the sign
+  // place, the digits, the blank): whether the next number's text has as
+  // many digits, and counting it up to that text in place.
+  static bool FitsOneMore(const char* text, size_t size) {
+    for (size_t i = size - 2; i > 0; --i) {
+      if (text[i] != '9') return true;
+    }
+    return false;
+  }
+  static void CountUp(char* text, size_t size) {
+    size_t i = size - 2;
+    while (text[i] == '9') text[i--] = '0';
+    ++text[i];
+  }
+
  private:
   // The text is text_[begin_, kNumberTextSize).
   char text_[kNumberTextSize];

@@ -8,12 +8,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#if defined(__AVX2__)
-#include <immintrin.h>
-#elif defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -34,10 +28,9 @@ constexpr size_t kInputBufferSize = 256 * 1024;
 // multiples of it, which the kernel takes at a steady pace; larger or
 // unaligned writes cost more. The buffer has room for one line more, so a
 // line never waits for a write-out to begin.
-constexpr size_t kOutputChunk = 512 * 1024;
+constexpr size_t kOutputChunk = kOutputPiece;
 constexpr size_t kOutputBufferSize = kOutputChunk + 64 * 1024;
 constexpr size_t kMaxLine = 32767;
-constexpr char kCtrlZ = 26;
 // Once the run is told to end, the longest wait for a reader to take more
 // of the output.
 constexpr int kDrainWaitMs = 1000;
@@ -411,53 +404,6 @@ bool HasByte(Channel& ch) {
   return true;
 }
 
-// The first byte at or after p that the line rules look at: CR, LF, NUL or
-// Ctrl+Z. REQUIRES: one stands at or before the input buffer's sentinel.
-// Blocks are first tested for any byte up to 26, which record text rarely
-// holds, and only then for the four.
-const char* FindSpecial(const char* p) {
-#if defined(__AVX2__)
-  const __m256i cr = _mm256_set1_epi8('\r'), lf = _mm256_set1_epi8('\n');
-  const __m256i nul = _mm256_setzero_si256(), sub = _mm256_set1_epi8(kCtrlZ);
-  for (;; p += 32) {
-    __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    __m256i low = _mm256_cmpeq_epi8(_mm256_max_epu8(x, sub), sub);
-    if (_mm256_testz_si256(low, low)) continue;
-    __m256i hit = _mm256_or_si256(
-        _mm256_or_si256(_mm256_cmpeq_epi8(x, cr), _mm256_cmpeq_epi8(x, lf)),
-        _mm256_or_si256(_mm256_cmpeq_epi8(x, nul), _mm256_cmpeq_epi8(x, sub)));
-    unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(hit));
-    if (mask != 0) return p + __builtin_ctz(mask);
-  }
-#elif defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
-  const __m128i nul = _mm_setzero_si128(), sub = _mm_set1_epi8(kCtrlZ);
-  auto low = [sub](__m128i x) { return _mm_cmpeq_epi8(_mm_max_epu8(x, sub), sub); };
-  for (;; p += 16) {
-    // Two blocks tested together while neither holds a low byte.
-    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
-    if (_mm_movemask_epi8(_mm_or_si128(low(x), low(y))) == 0) {
-      p += 16;
-      continue;
-    }
-    if (_mm_movemask_epi8(low(x)) == 0) {
-      p += 16;
-      x = y;
-    }
-    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, cr), _mm_cmpeq_epi8(x, lf)),
-                               _mm_or_si128(_mm_cmpeq_epi8(x, nul), _mm_cmpeq_epi8(x, sub)));
-    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
-    if (mask != 0) return p + __builtin_ctz(mask);
-  }
-#else
-  for (;; ++p) {
-    char c = *p;
-    if (c == '\r' || c == '\n' || c == '\0' || c == kCtrlZ) return p;
-  }
-#endif
-}
-
 }  // namespace
 
 void OpenTextFile(std::string_view name, int channel, FileMode mode) {
@@ -544,7 +490,7 @@ std::string_view ReadLineView(int channel) {
   for (;;) {
     char* buffer = ch.buffer.get();
     const char* from = buffer + ch.pos;
-    const char* special = FindSpecial(from);
+    const char* special = FindLineRuleByte(from);
     const size_t n = static_cast<size_t>(special - from);
     if (out != ch.pos) std::memmove(buffer + out, from, n);
     out += n;
@@ -593,7 +539,7 @@ size_t TakeLines(int channel, std::string_view* lines, size_t max) {
   // NUL, a LF of its own, the buffer's end or a line past the limit leave
   // the line to ReadLineView.
   while (taken < max && p < end && *p != kCtrlZ) {
-    const char* special = FindSpecial(p);
+    const char* special = FindLineRuleByte(p);
     if (*special != '\r' || special + 1 >= end ||
         static_cast<size_t>(special - p) > kMaxLine) {
       break;
@@ -603,6 +549,36 @@ size_t TakeLines(int channel, std::string_view* lines, size_t max) {
   }
   ch.pos = static_cast<size_t>(p - buffer);
   return taken;
+}
+
+InputWindow BorrowInput(int channel) {
+  Channel& ch = OpenChannel(channel);
+  if (ch.mode != FileMode::kInput) RaiseRunError(kErrInputPastEnd);
+  const char* at = ch.buffer.get() + ch.pos;
+  if (ch.skip_lf || ch.text_ended) return {at, at};
+  return {at, ch.buffer.get() + ch.fill};
+}
+
+void ReturnInput(int channel, const char* next) {
+  if (channel < kFirstChannel || channel > kLastChannel || !channels[channel]) return;
+  Channel& ch = *channels[channel];
+  ch.pos = static_cast<size_t>(next - ch.buffer.get());
+}
+
+OutputWindow BorrowOutput(int channel) {
+  Channel& ch = OpenChannel(channel);
+  if (ch.mode != FileMode::kOutput) RaiseRunError(kErrBadFileMode);
+  char* start = ch.buffer.get();
+  char* next = start + ch.fill;
+  if (ch.by_line) return {start, next, next, &ch.line_ends};
+  return {start, next, start + ch.capacity, &ch.line_ends};
+}
+
+void ReturnOutput(int channel, char* next) {
+  if (channel < kFirstChannel || channel > kLastChannel || !channels[channel]) return;
+  Channel& ch = *channels[channel];
+  ch.fill = static_cast<size_t>(next - ch.buffer.get());
+  if (ch.fill >= kOutputChunk) WriteOut(channel, kOutputChunk);
 }
 
 void ReadLine(int channel, std::string& line) { line.assign(ReadLineView(channel)); }

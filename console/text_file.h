@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 enum class FileMode { kInput, kOutput };
 
@@ -38,6 +39,34 @@ std::string_view ReadLineView(int channel);
 // input is at its end; AtEndOfFile and ReadLineView then take it. Reads
 // nothing from the system. Error 52 (not open), 62 (for output).
 size_t TakeLines(int channel, std::string_view* lines, size_t max);
+
+// The console's record copy works in the channels' buffers themselves.
+// An input window: the unread bytes [next, end), a CR standing at end, when
+// the next line may be taken from them by a scan to its CR; empty (next ==
+// end) when it may not (a LF left from the last line end, the text ended).
+// ReturnInput gives back the place up to which the lines were taken, before
+// any other operation on the channel (nothing when the channel is closed).
+struct InputWindow {
+  const char* next;
+  const char* end;
+};
+InputWindow BorrowInput(int channel);
+void ReturnInput(int channel, const char* next);
+// An output window: room [next, end) for whole lines, each line end's
+// buffer offset (from `start`) to be added to `line_ends`; empty for a
+// channel written line by line. ReturnOutput takes the lines up to `next`
+// and writes out what fills a piece, raising WriteLine's errors; nothing
+// when the channel was closed by a failure meanwhile. A line of up to
+// 32,769 bytes always has room while less than kOutputPiece bytes wait.
+struct OutputWindow {
+  char* start;
+  char* next;
+  char* end;
+  std::vector<uint32_t>* line_ends;
+};
+constexpr size_t kOutputPiece = 512 * 1024;
+OutputWindow BorrowOutput(int channel);
+void ReturnOutput(int channel, char* next);
 
 // True when no further byte can be read: the file is exhausted or the next
 // byte is Ctrl+Z. Consumes nothing. Error 52 (not open), 54 (for output).

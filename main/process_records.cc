@@ -1,8 +1,8 @@
 // The record loop over the program's state: processing screen, counter,
-// records and quit prompt. Records are read as views into the input's
-// buffer, many at a time, its codes part found by the raw bytes of its country field, and
-// the two copied straight into the output's buffer: nothing is allocated
-// per record, and a field seen before costs no normalisation.
+// records and quit prompt. The console copies the records whose lines stand
+// plainly in the input's buffer many at a time; each record's codes part is
+// found by the raw bytes of its country field, so a field seen before costs
+// no normalisation; nothing is allocated per record.
 #include "main/process_records.h"
 
 #include <cstdint>
@@ -56,26 +56,35 @@ void ProcessRecords() {
   if (settings.SourceFormat == "F" || settings.SourceFormat == "D") {
     coder.emplace(settings, p.Table);
   }
-  // Lines come many at a time while they stand plainly in the input's
-  // buffer; the others, and the end, one at a time by the line rules.
-  constexpr size_t kBatch = 256;
-  std::string_view batch[kBatch];
-  size_t taken = 0, next = 0;
-  int32_t count = p.RecordCount;
-  for (;;) {
-    if (next == taken) {
-      taken = TakeLines(kInputChannel, batch, kBatch);
-      next = 0;
+  // Records come many at a time while their lines stand plainly in the
+  // input's buffer; the others, and the end, one operation at a time.
+  struct Tail final : RecordTail {
+    RecordCoder* coder;
+    bool TailOf(std::string_view line, std::string_view& tail) override {
+      // A record nearly always starts with a byte that is neither blank
+      // nor NUL, and is then not blank.
+      if (coder == nullptr) return false;
+      if ((line.empty() || line[0] == ' ' || line[0] == '\0') && IsBlankText(line)) return false;
+      tail = coder->CodesFor(line);
+      return true;
     }
-    const bool plain = next < taken;
-    if (!plain && AtEndOfFile(kInputChannel)) break;
+  } tail_of;
+  tail_of.coder = coder ? &*coder : nullptr;
+  constexpr std::string_view kLabel = "Processing Record:  ";
+  for (;;) {
+    if (!CopyPlainRecords(kInputChannel, kOutputChannel, 7, 5, kLabel, p.RecordCount, tail_of)
+             .empty()) {
+      AskQuit();
+      continue;
+    }
+    if (AtEndOfFile(kInputChannel)) break;
     // The count is a 32-bit number: past its range the run ends with the
     // overflow report rather than showing a wrong count.
-    if (count == INT32_MAX) RaiseRunError(kErrOverflow);
-    p.RecordCount = ++count;
-    PrintCounterLine(7, 5, "Processing Record:  ", count);
-    const std::string_view line = plain ? batch[next++] : ReadLineView(kInputChannel);
-    if (coder && !IsBlankText(line)) WriteRecordWithCodes(line, coder->CodesFor(line));
+    if (p.RecordCount == INT32_MAX) RaiseRunError(kErrOverflow);
+    PrintCounterLine(7, 5, kLabel, ++p.RecordCount);
+    const std::string_view line = ReadLineView(kInputChannel);
+    std::string_view tail;
+    if (tail_of.TailOf(line, tail)) WriteRecordWithCodes(line, tail);
     if (!PollKey().empty()) AskQuit();
   }
 }
