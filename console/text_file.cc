@@ -24,12 +24,13 @@ namespace {
 constexpr int kFirstChannel = 1;
 constexpr int kLastChannel = 255;
 constexpr size_t kInputBufferSize = 256 * 1024;
-// Output goes to the system in pieces of this size at file offsets that are
-// multiples of it, which the kernel takes at a steady pace; larger or
-// unaligned writes cost more. The buffer has room for one line more, so a
-// line never waits for a write-out to begin.
+// Output goes to the system in pieces of kOutputPiece bytes at file offsets
+// that are multiples of it, which the kernel takes at a steady pace. The
+// buffer has room for a whole line more, so a line never waits for a
+// write-out to begin; it stays small enough that a run whose output is a
+// slow pipe is never far ahead of its reader.
 constexpr size_t kOutputChunk = kOutputPiece;
-constexpr size_t kOutputBufferSize = kOutputChunk + 64 * 1024;
+constexpr size_t kOutputBufferSize = kOutputChunk + 40 * 1024;
 constexpr size_t kMaxLine = 32767;
 // Once the run is told to end, the longest wait for a reader to take more
 // of the output.

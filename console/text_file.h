@@ -64,7 +64,7 @@ struct OutputWindow {
   char* end;
   std::vector<uint32_t>* line_ends;
 };
-constexpr size_t kOutputPiece = 512 * 1024;
+constexpr size_t kOutputPiece = 256 * 1024;
 OutputWindow BorrowOutput(int channel);
 void ReturnOutput(int channel, char* next);
 
