@@ -185,6 +185,23 @@ TEST(ScreenTest, NumberLineTextIsSignDecimalDigitsAndBlank) {
   }
 }
 
+// The counter's text, counted up in place from number to number, is
+// NumberLineText's: runs across every change in the number of digits, runs
+// that start anywhere, jumps back and forth, negative numbers and the ends
+// of the range.
+TEST(ScreenTest, NumberLineCounterCountsUpAsNumberLineTextFormats) {
+  NumberLineCounter counter;
+  auto check = [&](int32_t n) {
+    char buffer[kNumberTextSize];
+    ASSERT_EQ(counter.Text(n), NumberLineText(n, buffer)) << n;
+  };
+  for (int32_t n = 0; n <= 1200; ++n) check(n);
+  for (int32_t start : {9998, 99990, 999999990, INT32_MAX - 5, -12, 5}) {
+    for (int32_t k = 0; k <= 5; ++k) check(start + k);
+  }
+  for (int32_t n : {7, 8, 3, 4, 100, 99, 100, INT32_MIN, INT32_MIN + 1, 0, 1}) check(n);
+}
+
 // The count is written straight into the cells when it fits: from any place
 // it must leave what printing its text as a line leaves.
 TEST(ScreenTest, PrintNumberLineEqualsPrintLineOfItsText) {
