@@ -728,14 +728,18 @@ std::string CopyPlainRecords(int in, int out, int row, int column, std::string_v
     const char* cr = FindLineRuleByte(p);
     if (*cr != '\r' || cr + 1 >= end || static_cast<size_t>(cr - p) > kMaxTextLength) break;
     ++count;
-    if (stream && c.counter.FitsOneMore(counter + c.counter_label_size,
-                                        c.counter_line_size - c.counter_label_size - 2)) {
+    const size_t text_size = c.counter_line_size - c.counter_label_size - 2;
+    if (stream && NumberLineCounter::FitsOneMore(counter + c.counter_label_size, text_size)) {
       CheckSignals();
-      c.counter.CountUp(counter + c.counter_label_size,
-                        c.counter_line_size - c.counter_label_size - 2);
-      c.counter_number = count;
+      // The line as it stood is copied first and then counted up in both
+      // places: loading it whole right after changing a byte of it would
+      // wait for that store.
       if (c.stream_size + c.counter_line_size > kStreamCapacity) FlushStream();
-      CopyBytes(c.stream.get() + c.stream_size, counter, c.counter_line_size);
+      char* copy = c.stream.get() + c.stream_size;
+      CopyBytes(copy, counter, c.counter_line_size);
+      NumberLineCounter::CountUp(copy + c.counter_label_size, text_size);
+      NumberLineCounter::CountUp(counter + c.counter_label_size, text_size);
+      c.counter_number = count;
       c.stream_size += c.counter_line_size;
       if (c.stream_size >= kStreamFlushSize) FlushStream();
     } else {

@@ -280,6 +280,13 @@ bool DropAfterWrite(int channel, size_t written) {
 // The deferred cut of an output file's old contents.
 void CutToEmpty(int channel) {
   Channel& ch = *channels[channel];
+  // A file that is empty already is left alone: on some file systems a cut
+  // to length 0 makes the close wait for the new contents to reach the disk.
+  struct stat st;
+  if (::fstat(ch.fd, &st) == 0 && st.st_size == 0) {
+    ch.pending_cut = false;
+    return;
+  }
   while (::ftruncate(ch.fd, 0) < 0) {
     if (errno != EINTR) FailWrite(channel, 0, errno);
   }
