@@ -65,9 +65,12 @@ class ByteMemo {
 };
 
 inline uint64_t ByteMemo::Hash(std::string_view key) {
-  // Whole words, the last (possibly overlapping) word, the length, and a
-  // final mix so that the low bits the table uses depend on every byte.
-  constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
+  // Words multiplied each by a constant of its own, so that the products
+  // do not wait for one another: whole words, the last (possibly
+  // overlapping) word, the length, and a final mix so that the low bits the
+  // table uses depend on every byte.
+  constexpr uint64_t kMul[4] = {0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full,
+                                0x165667B19E3779F9ull, 0xD6E8FEB86659FD93ull};
   const char* p = key.data();
   const size_t n = key.size();
   auto load64 = [](const char* q) {
@@ -80,18 +83,22 @@ inline uint64_t ByteMemo::Hash(std::string_view key) {
     std::memcpy(&w, q, sizeof w);
     return static_cast<uint64_t>(w);
   };
-  uint64_t h = n * kMul;
-  if (n >= 8) {
-    for (size_t i = 0; i + 8 <= n; i += 8) h = (h ^ load64(p + i)) * kMul;
-    h = (h ^ load64(p + n - 8)) * kMul;
+  uint64_t h = n * kMul[0];
+  if (n > 24) {
+    for (size_t i = 0; i + 8 <= n; i += 8) h = (h ^ load64(p + i)) * kMul[0];
+    h ^= load64(p + n - 8) * kMul[1];
+  } else if (n > 16) {
+    h ^= load64(p) * kMul[1] ^ load64(p + 8) * kMul[2] ^ load64(p + n - 8) * kMul[3];
+  } else if (n >= 8) {
+    h ^= load64(p) * kMul[1] ^ load64(p + n - 8) * kMul[2];
   } else if (n >= 4) {
-    h = (h ^ (load32(p) | load32(p + n - 4) << 32)) * kMul;
+    h ^= (load32(p) | load32(p + n - 4) << 32) * kMul[1];
   } else if (n > 0) {
     const auto b = [p](size_t i) { return static_cast<uint64_t>(static_cast<unsigned char>(p[i])); };
-    h = (h ^ (b(0) | b(n / 2) << 8 | b(n - 1) << 16)) * kMul;
+    h ^= (b(0) | b(n / 2) << 8 | b(n - 1) << 16) * kMul[1];
   }
-  h ^= h >> 32;
-  h *= 0xD6E8FEB86659FD93ull;
+  h ^= h >> 29;
+  h *= kMul[3];
   return h ^ (h >> 32);
 }
 
