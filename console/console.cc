@@ -82,6 +82,12 @@ struct Console {
   size_t counter_label_size = 0;
   size_t counter_line_size = 0;  // 0: not formed
   int32_t counter_number = 0;
+  // On the screen: the last counter line's label, number, the size of its
+  // text, and the screen's version right after it.
+  std::string screen_counter_label;
+  int32_t screen_counter_number = 0;
+  size_t screen_counter_text_size = 0;
+  uint64_t screen_counter_version = ~uint64_t{0};
 
   // Standard input as keys, when it is not a terminal.
   std::unique_ptr<char[]> input;
@@ -658,13 +664,32 @@ const char* CounterLine(std::string_view label, int32_t number) {
 void PrintCounterLine(int row, int column, std::string_view label, int32_t number) {
   Console& c = console;
   CheckSignals();
-  if (!c.screen.MoveCursor(row, column)) RaiseRunError(kErrIllegalFunctionCall);
   if (c.display_tty) {
-    c.screen.PrintText(label);
-    c.screen.PrintLine(c.counter.Text(number));
+    Screen& s = c.screen;
+    // The number after the last one, nothing else changed: counted up in
+    // its cells.
+    if (number > 0 && number - 1 == c.screen_counter_number &&
+        label.size() == c.screen_counter_label.size() &&
+        SameBytes(label.data(), c.screen_counter_label.data(), label.size()) &&
+        s.CountUpInPlace(row, column, label.size(), c.screen_counter_text_size,
+                         c.screen_counter_version)) {
+      c.screen_counter_number = number;
+      c.screen_counter_version = s.version();
+      MaybeRender();
+      return;
+    }
+    if (!s.MoveCursor(row, column)) RaiseRunError(kErrIllegalFunctionCall);
+    s.PrintText(label);
+    const std::string_view text = c.counter.Text(number);
+    s.PrintLine(text);
+    c.screen_counter_label.assign(label);
+    c.screen_counter_number = number;
+    c.screen_counter_text_size = text.size();
+    c.screen_counter_version = s.version();
     MaybeRender();
     return;
   }
+  if (!c.screen.MoveCursor(row, column)) RaiseRunError(kErrIllegalFunctionCall);
   const char* line = CounterLine(label, number);
   if (line == nullptr) {
     StreamPrinted(label);

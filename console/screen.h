@@ -74,6 +74,29 @@ class Screen {
   // A sign place (blank or "-"), the digits, one blank, then a line end.
   void PrintNumberLine(int32_t number);
 
+  // For a running count: when PrintText of a label of `label_size` bytes
+  // and PrintLine of a number's text of `text_size` bytes, made at row
+  // `row` (1 to 23), column `column`, are the last change (version() is
+  // what it was right after them), counts the number up in its cells and
+  // leaves the cursor as printing the next number's text there would.
+  // Returns false, changing nothing, when that does not hold or the next
+  // number has one digit more.
+  bool CountUpInPlace(int row, int column, size_t label_size, size_t text_size,
+                      uint64_t version) {
+    if (version != version_ || row < 1 || row >= kScrollRows || column < 1 ||
+        static_cast<size_t>(column - 1) + label_size + text_size > kScreenColumns ||
+        text_size < 3) {
+      return false;
+    }
+    char* text = reinterpret_cast<char*>(&cells_[row - 1][column - 1 + label_size]);
+    if (!NumberLineCounter::FitsOneMore(text, text_size)) return false;
+    NumberLineCounter::CountUp(text, text_size);
+    row_ = row + 1;
+    column_ = 1;
+    ++version_;
+    return true;
+  }
+
   // Blanks rows 1 to 24 and puts the cursor at row 1, column 1. Row 25 keeps
   // what it holds (the function-key line is drawn again if shown).
   void Clear();
