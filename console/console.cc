@@ -747,11 +747,12 @@ std::string CopyPlainRecords(int in, int out, int row, int column, std::string_v
                       CounterLine(label, count) != nullptr;
   if (stream && !c.screen.MoveCursor(row, column)) RaiseRunError(kErrIllegalFunctionCall);
   char* const counter = c.counter_line;
-  const char* const end = w.input.end;
-  while (w.read < end && *w.read != kCtrlZ && count < INT32_MAX) {
-    const char* p = w.read;
-    const char* cr = FindLineRuleByte(p);
-    if (*cr != '\r' || cr + 1 >= end || static_cast<size_t>(cr - p) > kMaxTextLength) break;
+  while (count < INT32_MAX) {
+    // The line is taken before its count is shown, but counts as read only
+    // once the count is: an error in between leaves it unread.
+    InputWindow rest{w.read, w.input.end};
+    std::string_view line;
+    if (!TakePlainLine(rest, line)) break;
     ++count;
     const size_t text_size = c.counter_line_size - c.counter_label_size - 2;
     if (stream && NumberLineCounter::FitsOneMore(counter + c.counter_label_size, text_size)) {
@@ -770,8 +771,7 @@ std::string CopyPlainRecords(int in, int out, int row, int column, std::string_v
     } else {
       PrintCounterLine(row, column, label, count);
     }
-    const std::string_view line(p, static_cast<size_t>(cr - p));
-    w.read = cr + (cr[1] == '\n' ? 2 : 1);
+    w.read = rest.next;
     std::string_view tail;
     if (tail_of.TailOf(line, tail)) {
       const size_t length = line.size() + tail.size();

@@ -536,26 +536,10 @@ std::string_view ReadLineView(int channel) {
 }
 
 size_t TakeLines(int channel, std::string_view* lines, size_t max) {
-  Channel& ch = OpenChannel(channel);
-  if (ch.mode != FileMode::kInput) RaiseRunError(kErrInputPastEnd);
-  if (ch.skip_lf || ch.text_ended) return 0;
-  const char* const buffer = ch.buffer.get();
-  const char* const end = buffer + ch.fill;
-  const char* p = buffer + ch.pos;
+  InputWindow window = BorrowInput(channel);
   size_t taken = 0;
-  // A line ends with a CR whose next byte is in the buffer; a Ctrl+Z, a
-  // NUL, a LF of its own, the buffer's end or a line past the limit leave
-  // the line to ReadLineView.
-  while (taken < max && p < end && *p != kCtrlZ) {
-    const char* special = FindLineRuleByte(p);
-    if (*special != '\r' || special + 1 >= end ||
-        static_cast<size_t>(special - p) > kMaxLine) {
-      break;
-    }
-    lines[taken++] = std::string_view(p, static_cast<size_t>(special - p));
-    p = special + (special[1] == '\n' ? 2 : 1);
-  }
-  ch.pos = static_cast<size_t>(p - buffer);
+  while (taken < max && TakePlainLine(window, lines[taken])) ++taken;
+  ReturnInput(channel, window.next);
   return taken;
 }
 

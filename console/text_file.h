@@ -9,6 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "console/bytes.h"
+#include "console/text.h"
+
 enum class FileMode { kInput, kOutput };
 
 // Opens `name` (code page 850, trailing blanks removed) on `channel`.
@@ -52,6 +55,21 @@ struct InputWindow {
 };
 InputWindow BorrowInput(int channel);
 void ReturnInput(int channel, const char* next);
+// Takes the window's next line into `line` when a scan to its CR takes it
+// as ReadLineView would: the line holds no NUL, LF or Ctrl+Z, is no longer
+// than a text value, and its CR is not the window's last byte. Otherwise
+// false, with the window as it was.
+inline bool TakePlainLine(InputWindow& window, std::string_view& line) {
+  const char* p = window.next;
+  if (p >= window.end || *p == kCtrlZ) return false;
+  const char* cr = FindLineRuleByte(p);
+  if (*cr != '\r' || cr + 1 >= window.end || static_cast<size_t>(cr - p) > kMaxTextLength) {
+    return false;
+  }
+  line = std::string_view(p, static_cast<size_t>(cr - p));
+  window.next = cr + (cr[1] == '\n' ? 2 : 1);
+  return true;
+}
 // An output window: room [next, end) for whole lines, each line end's
 // buffer offset (from `start`) to be added to `line_ends`; empty for a
 // channel written line by line. ReturnOutput takes the lines up to `next`
