@@ -1,20 +1,26 @@
-// Micro benchmarks of the record loop's hot path: reading lines, taking out
-// and normalising the country field, the lookup, forming and writing the
-// output record.
+// Micro benchmarks of the record loop's hot path: reading lines one at a
+// time and many at a time, taking out and normalising the country field,
+// the lookup, the codes part by the raw field, forming and writing the
+// output record, and the whole loop per record.
 #include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <iterator>
 #include <string>
 #include <vector>
-#include <unistd.h>
 
 #include "console/text_file.h"
+#include "main/process_records.h"
+#include "main/program_state.h"
 #include "countries/country_table.h"
 #include "countries/normalize.h"
 #include "records/code_lookup.h"
 #include "records/field_extraction.h"
 #include "records/output_record.h"
+#include "records/record_coder.h"
 #include "records/run_settings.h"
 
 namespace {
@@ -83,6 +89,55 @@ void BM_ReadLine(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * (sizeof kFixedRecord + 1));
 }
 BENCHMARK(BM_ReadLine);
+
+// A temporary file of `records` copies of the fixed record.
+std::string RecordFile(int records) {
+  char path[] = "/tmp/quelvar-bench-XXXXXX";
+  int fd = mkstemp(path);
+  std::string block;
+  for (int i = 0; i < records; ++i) block += std::string(kFixedRecord) + "\r\n";
+  if (write(fd, block.data(), block.size()) != static_cast<ssize_t>(block.size())) {
+    std::perror("write");
+  }
+  close(fd);
+  return path;
+}
+
+// The record loop's reading: many lines a call while they stand plainly in
+// the buffer; the figure is per line.
+void BM_TakeLines(benchmark::State& state) {
+  const std::string path = RecordFile(100000);
+  std::string_view batch[256];
+  int64_t lines = 0;
+  OpenTextFile(path, 1, FileMode::kInput);
+  for (auto _ : state) {
+    size_t taken = TakeLines(1, batch, std::size(batch));
+    if (taken == 0) {
+      // The buffer's end: refilled (or the file opened again) untimed.
+      state.PauseTiming();
+      if (AtEndOfFile(1)) {
+        CloseAllFiles();
+        OpenTextFile(path, 1, FileMode::kInput);
+        AtEndOfFile(1);
+      } else {
+        ReadLineView(1);
+        AtEndOfFile(1);
+      }
+      state.ResumeTiming();
+      taken = TakeLines(1, batch, std::size(batch));
+    }
+    lines += static_cast<int64_t>(taken);
+    benchmark::DoNotOptimize(batch[0].data());
+  }
+  CloseAllFiles();
+  unlink(path.c_str());
+  state.SetItemsProcessed(lines);
+  state.SetBytesProcessed(lines * static_cast<int64_t>(sizeof kFixedRecord + 1));
+  state.counters["ns/line"] = benchmark::Counter(static_cast<double>(lines),
+                                                 benchmark::Counter::kIsRate |
+                                                     benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_TakeLines);
 
 void BM_ExtractFixedField(benchmark::State& state) {
   RunSettings settings = FixedSettings();
@@ -159,6 +214,54 @@ void BM_LookUpNewField(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LookUpNewField)->Arg(10)->Arg(400);
+
+// The codes part of a record whose raw field was seen before: a hash of
+// the field's bytes and one probe, whatever the table.
+void BM_CodesForSeenField(benchmark::State& state) {
+  CountryTable table = TableOf(static_cast<int>(state.range(0)));
+  RunSettings settings = FixedSettings();
+  settings.FieldLength = 20;
+  const std::string record = std::string(kFixedRecord).replace(80, 20, "UNITEDSTATES        ");
+  RecordCoder coder(settings, table);
+  for (auto _ : state) benchmark::DoNotOptimize(coder.CodesFor(record).data());
+}
+BENCHMARK(BM_CodesForSeenField)->Arg(10)->Arg(400);
+
+// The whole record loop, per record, over a file of the fixed record: the
+// counter line into a stream that goes to /dev/null, the line, its codes,
+// its output record into a regular file, the key poll.
+void BM_RecordLoop(benchmark::State& state) {
+  constexpr int kRecords = 200000;
+  const std::string in = RecordFile(kRecords);
+  char out[] = "/tmp/quelvar-bench-XXXXXX";
+  close(mkstemp(out));
+  const int saved_out = dup(STDOUT_FILENO), saved_in = dup(STDIN_FILENO);
+  const int null = open("/dev/null", O_RDWR);
+  dup2(null, STDOUT_FILENO);
+  dup2(null, STDIN_FILENO);
+  gProgram = ProgramState{};
+  gProgram.Table = TableOf(400);
+  gProgram.Settings = FixedSettings();
+  gProgram.Settings.InputPath = in;
+  gProgram.Settings.OutputPath = out;
+  for (auto _ : state) {
+    gProgram.RecordCount = 0;
+    ProcessRecords();
+    state.PauseTiming();
+    CloseAllFiles();
+    unlink(out);
+    state.ResumeTiming();
+  }
+  dup2(saved_out, STDOUT_FILENO);
+  dup2(saved_in, STDIN_FILENO);
+  close(null);
+  unlink(in.c_str());
+  state.SetItemsProcessed(state.iterations() * kRecords);
+  state.counters["ns/record"] = benchmark::Counter(
+      static_cast<double>(state.iterations() * kRecords),
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_RecordLoop)->Unit(benchmark::kMillisecond);
 
 // Into a regular file, as a run writes its output (a character device such
 // as /dev/null is written line by line).

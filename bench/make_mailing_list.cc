@@ -1,21 +1,30 @@
-// Writes a realistic mailing list for the benchmarks: N records of about 100
-// bytes, fixed layout or comma-delimited, country fields taken from a country
-// list in mixed case and punctuation, with some unknown countries and blank
-// lines. The same seed always gives the same file.
+// Writes a realistic mailing list for the benchmarks: N records, fixed
+// layout or comma-delimited, in code page 850 with CR LF line ends. Country
+// fields are names from the name corpus in their many spellings (CLDR and
+// ISO names in seven languages, envelope forms), with mixed case and
+// punctuation, some unknown countries and some blank lines; a few countries
+// are frequent, as on real lists. With "distinct" no country field appears
+// twice: names in many spellings joined with towns and misspellings. The
+// same seed always gives the same file. Prints the number of records and of
+// distinct country fields on standard output.
 //
-//   make-mailing-list N fixed|delimited SEED COUNTRY_LIST OUTPUT
+//   make-mailing-list N fixed|delimited common|distinct SEED CORPUS OUTPUT
 //
 // Fixed layout: name 1-30, street 31-60, city 61-80, country 81-100.
-// Delimited layout: name, street, city, country (field 4), some fields
-// between double quotes. Lines end with CR LF.
+// Delimited layout: "last, first","street","city","country","postcode",
+// every field between double quotes; the country is field 4.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <string>
+#include <unordered_set>
 #include <vector>
+
+#include "console/cp850.h"
 
 namespace {
 
@@ -42,12 +51,13 @@ const char* const kStreet[] = {"Main Street", "Rue de la Paix", "Hauptstrasse", 
                                "Ringweg", "Avenue Foch", "Station Road", "Bahnhofplatz"};
 const char* const kCity[] = {"Paris", "Berlin", "Rome", "Madrid", "Amsterdam", "Lisbon",
                              "London", "Vienna", "Zurich", "Oslo", "Prague", "Lyon",
-                             "Munich", "Porto", "Milan", "Ghent"};
+                             "Munich", "Porto", "Milan", "Ghent", "Bergen", "Dakar",
+                             "Osaka", "Lima", "Quito", "Accra", "Perth", "Tunis"};
 const char* const kUnknown[] = {"Atlantis", "Ruritania", "Freedonia", "Narnia Republic",
                                 "Elbonia", "Gondor", "Lilliput", "Utopia"};
 
-// Lower-case partners of the accented capitals of code page 850 that the
-// list's names use, so that some fields need the full upper-case table.
+// Lower-case partners of the accented capitals of code page 850, so that
+// some fields need the full upper-case table.
 unsigned char LowerCp850(unsigned char b) {
   static const unsigned char kPairs[][2] = {
       {0x9A, 0x81}, {0x90, 0x82}, {0xB6, 0x83}, {0x8E, 0x84}, {0xB7, 0x85}, {0x8F, 0x86},
@@ -62,32 +72,56 @@ unsigned char LowerCp850(unsigned char b) {
   return b;
 }
 
-// The name as people write it: upper, lower or title case, sometimes with
-// its blanks as hyphens or full stops after short words.
+unsigned char UpperAscii(unsigned char b) {
+  return b >= 'a' && b <= 'z' ? static_cast<unsigned char>(b - 32) : b;
+}
+
+// The name as people write it: as listed, upper case, lower case or title
+// case, sometimes with its blanks as hyphens, sometimes indented.
 std::string Vary(const std::string& name, Random& rnd) {
   std::string out = name;
-  switch (rnd.Below(4)) {
+  switch (rnd.Below(5)) {
     case 0:
-      break;  // as listed
+      break;
     case 1:
+      for (auto& c : out) c = static_cast<char>(UpperAscii(static_cast<unsigned char>(c)));
+      break;
+    case 2:
       for (auto& c : out) c = static_cast<char>(LowerCp850(static_cast<unsigned char>(c)));
       break;
     default: {
       bool start = true;
       for (auto& c : out) {
         unsigned char b = static_cast<unsigned char>(c);
-        if (!start) c = static_cast<char>(LowerCp850(b));
+        c = static_cast<char>(start ? UpperAscii(b) : LowerCp850(b));
         start = (b == ' ' || b == '-');
       }
     }
   }
-  if (rnd.Chance(10)) {
+  if (rnd.Chance(8)) {
     for (auto& c : out) {
       if (c == ' ') c = '-';
     }
   }
-  if (rnd.Chance(5)) out = "  " + out;
+  if (rnd.Chance(4)) out = "  " + out;
   return out;
+}
+
+// A typing mistake: a letter dropped, doubled or swapped with the next.
+std::string Misspell(std::string s, Random& rnd) {
+  if (s.size() < 3) return s;
+  const size_t at = 1 + rnd.Below(s.size() - 2);
+  switch (rnd.Below(3)) {
+    case 0:
+      s.erase(at, 1);
+      break;
+    case 1:
+      s.insert(at, 1, s[at]);
+      break;
+    default:
+      std::swap(s[at], s[at + 1]);
+  }
+  return s;
 }
 
 std::string Pad(std::string s, size_t width) {
@@ -96,79 +130,113 @@ std::string Pad(std::string s, size_t width) {
   return s;
 }
 
-std::string Quoted(const std::string& s, bool quote) { return quote ? "\"" + s + "\"" : s; }
+std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+
+// The corpus's names by country, converted to code page 850; names with a
+// character the code page lacks, or with a double quote, are left out.
+std::vector<std::vector<std::string>> LoadCorpus(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  std::map<std::string, std::vector<std::string>> by_country;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    size_t t1 = line.find('\t'), t2 = line.find('\t', t1 + 1), t3 = line.find('\t', t2 + 1),
+           t4 = line.find('\t', t3 + 1);
+    if (t4 == std::string::npos) continue;
+    std::string name;
+    if (!Utf8ToCp850(line.substr(t3 + 1, t4 - t3 - 1), name)) continue;
+    if (name.find('"') != std::string::npos || name.empty()) continue;
+    std::vector<std::string>& names = by_country[line.substr(0, t1)];
+    bool seen = false;
+    for (const std::string& n : names) seen = seen || n == name;
+    if (!seen) names.push_back(name);
+  }
+  std::vector<std::vector<std::string>> countries;
+  for (auto& [code, names] : by_country) countries.push_back(std::move(names));
+  return countries;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 6) {
-    std::fprintf(stderr, "usage: %s N fixed|delimited SEED COUNTRY_LIST OUTPUT\n", argv[0]);
+  if (argc != 7) {
+    std::fprintf(stderr, "usage: %s N fixed|delimited common|distinct SEED CORPUS OUTPUT\n",
+                 argv[0]);
     return 2;
   }
-  long long count = std::atoll(argv[1]);
-  bool fixed = std::strcmp(argv[2], "fixed") == 0;
-  Random rnd{std::strtoull(argv[3], nullptr, 10)};
-
-  std::ifstream list(argv[4], std::ios::binary);
-  std::vector<std::string> names;
-  std::string line;
-  bool header = true;
-  while (std::getline(list, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (header) {
-      header = false;
-      continue;
-    }
-    std::string name = line.substr(0, line.find('|'));
-    if (!name.empty() && name.size() <= 20) names.push_back(name);
-  }
-  if (names.empty()) {
-    std::fprintf(stderr, "no country names in %s\n", argv[4]);
+  const long long count = std::atoll(argv[1]);
+  const bool fixed = std::strcmp(argv[2], "fixed") == 0;
+  const bool distinct = std::strcmp(argv[3], "distinct") == 0;
+  Random rnd{std::strtoull(argv[4], nullptr, 10)};
+  const std::vector<std::vector<std::string>> countries = LoadCorpus(argv[5]);
+  if (countries.empty()) {
+    std::fprintf(stderr, "no country names in %s\n", argv[5]);
     return 2;
   }
 
-  std::FILE* out = std::fopen(argv[5], "wb");
+  std::FILE* out = std::fopen(argv[6], "wb");
   if (!out) {
-    std::perror(argv[5]);
+    std::perror(argv[6]);
     return 2;
   }
   std::vector<char> buffer(1 << 20);
   std::setvbuf(out, buffer.data(), _IOFBF, buffer.size());
 
+  // The frequent countries of this list, by the seed.
+  std::vector<size_t> frequent;
+  for (int i = 0; i < 12; ++i) frequent.push_back(rnd.Below(countries.size()));
+
+  std::unordered_set<std::string> fields;
   std::string record;
   for (long long i = 0; i < count; ++i) {
     record.clear();
     if (rnd.Chance(2)) {
       record.assign(rnd.Below(3) * 10, ' ');  // a blank line
     } else {
-      // Most records of a list share a few countries.
       std::string country;
-      if (rnd.Chance(3)) {
-        country = kUnknown[rnd.Below(std::size(kUnknown))];
-      } else {
-        size_t pick = rnd.Chance(60) ? rnd.Below(std::min<size_t>(8, names.size()) ) * 7 % names.size()
-                                     : rnd.Below(names.size());
-        country = Vary(names[pick], rnd);
+      for (int attempt = 0;; ++attempt) {
+        if (rnd.Chance(3)) {
+          country = kUnknown[rnd.Below(std::size(kUnknown))];
+        } else {
+          const size_t c = rnd.Chance(70) ? frequent[rnd.Below(frequent.size())]
+                                          : rnd.Below(countries.size());
+          const std::vector<std::string>& names = countries[c];
+          // The first names of a country (its own CLDR names) are the
+          // usual spellings.
+          country = names[rnd.Chance(60) ? rnd.Below(std::min<size_t>(3, names.size()))
+                                         : rnd.Below(names.size())];
+        }
+        country = Vary(country, rnd);
+        if (!distinct) break;
+        if (rnd.Chance(50)) country = Misspell(country, rnd);
+        if (attempt > 0 || rnd.Chance(70)) {
+          const std::string town = kCity[rnd.Below(std::size(kCity))];
+          country = rnd.Chance(50) ? town + " " + country : country + ", " + town;
+        }
+        if (attempt > 3) country = std::to_string(rnd.Below(100000)) + " " + country;
+        const std::string field = fixed ? Pad(country, 20) : country;
+        if (fields.insert(field).second) break;
       }
-      std::string name = std::string(kFirst[rnd.Below(std::size(kFirst))]) + " " +
-                         kLast[rnd.Below(std::size(kLast))];
-      std::string street = std::to_string(1 + rnd.Below(200)) + " " +
-                           kStreet[rnd.Below(std::size(kStreet))];
-      std::string city = kCity[rnd.Below(std::size(kCity))];
+      if (!distinct) fields.insert(fixed ? Pad(country, 20) : country);
+      const std::string first = kFirst[rnd.Below(std::size(kFirst))];
+      const std::string last = kLast[rnd.Below(std::size(kLast))];
+      const std::string street =
+          std::to_string(1 + rnd.Below(200)) + " " + kStreet[rnd.Below(std::size(kStreet))];
+      const std::string city = kCity[rnd.Below(std::size(kCity))];
       if (fixed) {
-        record = Pad(name, 30) + Pad(street, 30) + Pad(city, 20) + Pad(country, 20);
+        record = Pad(first + " " + last, 30) + Pad(street, 30) + Pad(city, 20) + Pad(country, 20);
       } else {
-        record = Quoted(kLast[rnd.Below(std::size(kLast))] + std::string(", ") + name, true) + "," +
-                 Quoted(street, rnd.Chance(50)) + "," + Quoted(city, rnd.Chance(50)) + "," +
-                 Quoted(country, rnd.Chance(50)) + "," + std::to_string(rnd.Below(100000));
+        record = Quoted(last + ", " + first) + "," + Quoted(street) + "," + Quoted(city) + "," +
+                 Quoted(country) + "," + Quoted(std::to_string(10000 + rnd.Below(90000)));
       }
     }
     record += "\r\n";
     std::fwrite(record.data(), 1, record.size(), out);
   }
   if (std::fclose(out) != 0) {
-    std::perror(argv[5]);
+    std::perror(argv[6]);
     return 2;
   }
+  std::printf("%lld %zu\n", count, fields.size());
   return 0;
 }

@@ -1,15 +1,20 @@
-// Byte work of the record loop's hot path: copying the few bytes of a code,
-// a gap or a count without a call to memcpy, and finding line ends in
-// printed text 16 bytes at a time.
+// Byte work of the record loop's hot path: copying and comparing the few
+// bytes of a code, a field or a record without a call, finding line ends in
+// printed text and the bytes of the line rules in files a block at a time.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
+#if defined(__AVX2__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+
+// Ctrl+Z: the end of a text file's text.
+constexpr char kCtrlZ = 26;
 
 // Sixteen bytes moved as one.
 struct Bytes16 {
@@ -27,11 +32,21 @@ inline void CopyBytesByTwoWords(char* dst, const char* src, size_t n) {
   std::memcpy(dst + n - sizeof b, &b, sizeof b);
 }
 
-// memcpy(dst, src, n), inline up to 32 bytes. Touches only [src, src + n)
-// and [dst, dst + n); the two must not overlap.
+// memcpy(dst, src, n), inline up to 128 bytes (a record's length). Touches
+// only [src, src + n) and [dst, dst + n); the two must not overlap.
 inline void CopyBytes(char* dst, const char* src, size_t n) {
-  if (n > 32) {
+  if (n > 128) {
     std::memcpy(dst, src, n);
+  } else if (n > 32) {
+    // Whole 16-byte words, then the last 16 bytes, overlapping.
+    for (size_t i = 0; i + 16 < n; i += 16) {
+      Bytes16 w;
+      std::memcpy(&w, src + i, sizeof w);
+      std::memcpy(dst + i, &w, sizeof w);
+    }
+    Bytes16 last;
+    std::memcpy(&last, src + n - 16, sizeof last);
+    std::memcpy(dst + n - 16, &last, sizeof last);
   } else if (n >= 16) {
     CopyBytesByTwoWords<Bytes16>(dst, src, n);
   } else if (n >= 8) {
@@ -44,6 +59,22 @@ inline void CopyBytes(char* dst, const char* src, size_t n) {
     dst[n / 2] = middle;
     dst[n - 1] = last;
   }
+}
+
+// memcmp(a, b, n) == 0, inline up to 32 bytes.
+inline bool SameBytes(const char* a, const char* b, size_t n) {
+  // Two words that may overlap cover 8 to 16 bytes, two pairs 16 to 32.
+  auto differ = [](const char* x, const char* y, size_t m) {
+    uint64_t x0, x1, y0, y1;
+    std::memcpy(&x0, x, 8);
+    std::memcpy(&y0, y, 8);
+    std::memcpy(&x1, x + m - 8, 8);
+    std::memcpy(&y1, y + m - 8, 8);
+    return (x0 ^ y0) | (x1 ^ y1);
+  };
+  if (n >= 8 && n <= 16) return differ(a, b, n) == 0;
+  if (n > 16 && n <= 32) return (differ(a, b, 16) | differ(a + n - 16, b + n - 16, 16)) == 0;
+  return n == 0 || std::memcmp(a, b, n) == 0;
 }
 
 // The first CR or LF in [p, end), or end.
@@ -61,4 +92,52 @@ inline const char* FindLineEnd(const char* p, const char* end) {
     if (*p == '\r' || *p == '\n') return p;
   }
   return end;
+}
+
+// The first byte at or after p that the line rules of text files look at:
+// CR, LF, NUL or Ctrl+Z. REQUIRES: one stands at or before some place, and
+// 32 bytes behind that place are readable (a buffer's sentinel and slack).
+// Blocks are first tested for any byte up to 26, which record text rarely
+// holds, and only then for the four.
+inline const char* FindLineRuleByte(const char* p) {
+#if defined(__AVX2__)
+  const __m256i cr = _mm256_set1_epi8('\r'), lf = _mm256_set1_epi8('\n');
+  const __m256i nul = _mm256_setzero_si256(), sub = _mm256_set1_epi8(kCtrlZ);
+  for (;; p += 32) {
+    __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    __m256i low = _mm256_cmpeq_epi8(_mm256_max_epu8(x, sub), sub);
+    if (_mm256_testz_si256(low, low)) continue;
+    __m256i hit = _mm256_or_si256(
+        _mm256_or_si256(_mm256_cmpeq_epi8(x, cr), _mm256_cmpeq_epi8(x, lf)),
+        _mm256_or_si256(_mm256_cmpeq_epi8(x, nul), _mm256_cmpeq_epi8(x, sub)));
+    unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(hit));
+    if (mask != 0) return p + __builtin_ctz(mask);
+  }
+#elif defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+  const __m128i nul = _mm_setzero_si128(), sub = _mm_set1_epi8(kCtrlZ);
+  auto low = [sub](__m128i x) { return _mm_cmpeq_epi8(_mm_max_epu8(x, sub), sub); };
+  for (;; p += 16) {
+    // Two blocks tested together while neither holds a low byte.
+    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+    if (_mm_movemask_epi8(_mm_or_si128(low(x), low(y))) == 0) {
+      p += 16;
+      continue;
+    }
+    if (_mm_movemask_epi8(low(x)) == 0) {
+      p += 16;
+      x = y;
+    }
+    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, cr), _mm_cmpeq_epi8(x, lf)),
+                               _mm_or_si128(_mm_cmpeq_epi8(x, nul), _mm_cmpeq_epi8(x, sub)));
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+    if (mask != 0) return p + __builtin_ctz(mask);
+  }
+#else
+  for (;; ++p) {
+    char c = *p;
+    if (c == '\r' || c == '\n' || c == '\0' || c == kCtrlZ) return p;
+  }
+#endif
 }

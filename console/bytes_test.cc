@@ -1,6 +1,7 @@
 // Tests of the hot path's byte helpers against the library calls they stand
-// for: every short length and alignment for the copy, line ends at every
-// place of a block and past it for the scan.
+// for: every short length and alignment for the copy and the compare, line
+// ends and the bytes of the line rules at every place of a block and past it
+// for the scans.
 #include "console/bytes.h"
 
 #include <gtest/gtest.h>
@@ -13,16 +14,32 @@ namespace {
 // Every length the inline copy treats on its own, at every alignment: the
 // bytes land where memcpy puts them and nothing next to them changes.
 TEST(BytesTest, CopyBytesIsMemcpy) {
-  std::string source(128, '\0');
+  std::string source(160, '\0');
   for (size_t i = 0; i < source.size(); ++i) source[i] = static_cast<char>(i * 7 + 1);
-  for (size_t n = 0; n <= 70; ++n) {
+  for (size_t n = 0; n <= 140; ++n) {
     for (size_t from = 0; from < 8; ++from) {
       for (size_t to = 0; to < 8; ++to) {
-        std::string copied(96, '#'), expected(96, '#');
+        std::string copied(160, '#'), expected(160, '#');
         CopyBytes(copied.data() + to, source.data() + from, n);
         std::memcpy(expected.data() + to, source.data() + from, n);
         ASSERT_EQ(copied, expected) << n << " bytes from " << from << " to " << to;
       }
+    }
+  }
+}
+
+// Every length the inline compare treats on its own, equal texts and texts
+// that differ in one byte at each place, as memcmp judges them.
+TEST(BytesTest, SameBytesIsMemcmp) {
+  std::string a(48, '\0');
+  for (size_t i = 0; i < a.size(); ++i) a[i] = static_cast<char>(i * 5 + 3);
+  for (size_t n = 0; n <= 40; ++n) {
+    EXPECT_TRUE(SameBytes(a.data(), a.data() + 0, n)) << n;
+    for (size_t at = 0; at < n; ++at) {
+      std::string b = a;
+      b[at] = static_cast<char>(b[at] ^ 0x40);
+      EXPECT_FALSE(SameBytes(a.data(), b.data(), n)) << n << " bytes, differing at " << at;
+      EXPECT_TRUE(SameBytes(a.data(), b.data(), at)) << at;
     }
   }
 }
@@ -44,6 +61,49 @@ TEST(BytesTest, FindLineEndFindsTheFirstCrOrLf) {
     const size_t plain = text.find_first_of("\r\n");
     const char* want = plain == std::string::npos ? end : begin + plain;
     ASSERT_EQ(FindLineEnd(begin, end), want) << "round " << round;
+  }
+}
+
+// The scan for the bytes of the line rules, against a plain search. Each of
+// the four bytes stands alone, with nothing of its kind near it, at every
+// place of a 16-byte and a 32-byte block, on a background of text that
+// holds every other byte below 32 (the scan's first test lets those pass);
+// then random texts in which the four are frequent. A sentinel CR ends each
+// text, with the slack behind it that the scan may read.
+TEST(BytesTest, FindLineRuleByteFindsTheFirstCrLfNulOrCtrlZ) {
+  const std::string kRules("\r\n\0\x1A", 4);
+  auto check = [&](const std::string& text, const std::string& what) {
+    std::string buffer = text + '\r' + std::string(64, 'z');
+    const size_t plain = buffer.find_first_of(kRules);
+    ASSERT_EQ(FindLineRuleByte(buffer.data()) - buffer.data(), static_cast<ptrdiff_t>(plain))
+        << what;
+  };
+  std::string text_only, with_controls;
+  for (int i = 0; i < 96; ++i) {
+    text_only += static_cast<char>('A' + i % 26);
+    const char c = static_cast<char>(i % 40);
+    with_controls += kRules.find(c) == std::string::npos ? c : 'a';
+  }
+  for (const std::string& background : {text_only, with_controls}) {
+    for (char rule : kRules) {
+      for (size_t at = 0; at < 64; ++at) {
+        std::string text = background;
+        text[at] = rule;
+        const std::string what = "byte " + std::to_string(rule) + " at " + std::to_string(at) +
+                                 (background == text_only ? " in text" : " among controls");
+        check(text, what);
+        check(text.substr(0, at + 1), what + ", last");
+      }
+    }
+    for (size_t length = 0; length < 70; ++length) check(background.substr(0, length), "none");
+  }
+  std::mt19937 random(29);
+  std::uniform_int_distribution<int> length(0, 100), pick(0, 11);
+  const char kAlphabet[] = {'A', 'b', ' ', '\t', '"', ',', '\x94', '\x19', '\r', '\n', '\0', '\x1A'};
+  for (int round = 0; round < 20000; ++round) {
+    std::string text(static_cast<size_t>(length(random)), ' ');
+    for (char& c : text) c = kAlphabet[pick(random)];
+    check(text, "round " + std::to_string(round));
   }
 }
 

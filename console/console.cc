@@ -25,6 +25,7 @@
 #include "console/run_error.h"
 #include "console/screen.h"
 #include "console/terminal.h"
+#include "console/text.h"
 #include "console/text_file.h"
 
 namespace {
@@ -42,6 +43,9 @@ constexpr int kReportPauseMs = 300;
 constexpr size_t kStreamFlushSize = 64 * 1024;
 constexpr size_t kStreamCapacity = 2 * kStreamFlushSize;
 constexpr size_t kInputBufferSize = 64 * 1024;
+// The longest counter label whose line is kept formed.
+constexpr size_t kCounterLabelMax = 48;
+constexpr size_t kCounterLineRoom = 160;
 // An exception of no kind the console knows is a fault of the program: it is
 // reported with a number outside the message table.
 constexpr int kInternalErrorNumber = 51;
@@ -69,6 +73,22 @@ struct Console {
   // kStreamFlushSize of them do.
   std::unique_ptr<char[]> stream;
   size_t stream_size = 0;
+
+  // The counter line: the number's text for the screen; in the stream the
+  // whole line as last written (label, number, CR LF) while the label is
+  // short and holds no CR or LF, its number counted up in place.
+  NumberLineCounter counter;
+  // Larger than any line kept, so that no copy of it can read past it.
+  char counter_line[kCounterLineRoom];
+  size_t counter_label_size = 0;
+  size_t counter_line_size = 0;  // 0: not formed
+  int32_t counter_number = 0;
+  // On the screen: the last counter line's label, number, the size of its
+  // text, and the screen's version right after it.
+  std::string screen_counter_label;
+  int32_t screen_counter_number = 0;
+  size_t screen_counter_text_size = 0;
+  uint64_t screen_counter_version = ~uint64_t{0};
 
   // Standard input as keys, when it is not a terminal.
   std::unique_ptr<char[]> input;
@@ -666,6 +686,168 @@ void PrintNumberLine(int32_t number) {
     console.stream_size += length + 2;
     if (console.stream_size >= kStreamFlushSize) FlushStream();
   }
+}
+
+// The stream's counter line for `number` after `label`: the kept line with
+// its number counted up in place when it follows the last one, else formed
+// afresh; nullptr when the label cannot be kept.
+const char* CounterLine(std::string_view label, int32_t number) {
+  Console& c = console;
+  char* line = c.counter_line;
+  const size_t n = c.counter_label_size;
+  char* text = line + n;
+  const size_t text_size = c.counter_line_size - n - 2;
+  if (c.counter_line_size != 0 && label.size() == n && number > 0 &&
+      number - 1 == c.counter_number && SameBytes(line, label.data(), n) &&
+      NumberLineCounter::FitsOneMore(text, text_size)) {
+    NumberLineCounter::CountUp(text, text_size);
+    c.counter_number = number;
+    return line;
+  }
+  if (label.size() > kCounterLabelMax ||
+      FindLineEnd(label.data(), label.data() + label.size()) != label.data() + label.size()) {
+    c.counter_line_size = 0;
+    return nullptr;
+  }
+  CopyBytes(line, label.data(), label.size());
+  const size_t length = NumberLineLength(number);
+  PutNumberLineText(number, line + label.size(), length);
+  line[label.size() + length] = '\r';
+  line[label.size() + length + 1] = '\n';
+  c.counter_label_size = label.size();
+  c.counter_line_size = label.size() + length + 2;
+  c.counter_number = number;
+  return line;
+}
+
+void PrintCounterLine(int row, int column, std::string_view label, int32_t number) {
+  Console& c = console;
+  CheckSignals();
+  if (c.display_tty) {
+    Screen& s = c.screen;
+    // The number after the last one, nothing else changed: counted up in
+    // its cells.
+    if (number > 0 && number - 1 == c.screen_counter_number &&
+        label.size() == c.screen_counter_label.size() &&
+        SameBytes(label.data(), c.screen_counter_label.data(), label.size()) &&
+        s.CountUpInPlace(row, column, label.size(), c.screen_counter_text_size,
+                         c.screen_counter_version)) {
+      c.screen_counter_number = number;
+      c.screen_counter_version = s.version();
+      MaybeRender();
+      return;
+    }
+    if (!s.MoveCursor(row, column)) RaiseRunError(kErrIllegalFunctionCall);
+    s.PrintText(label);
+    const std::string_view text = c.counter.Text(number);
+    s.PrintLine(text);
+    c.screen_counter_label.assign(label);
+    c.screen_counter_number = number;
+    c.screen_counter_text_size = text.size();
+    c.screen_counter_version = s.version();
+    MaybeRender();
+    return;
+  }
+  if (!c.screen.MoveCursor(row, column)) RaiseRunError(kErrIllegalFunctionCall);
+  const char* line = CounterLine(label, number);
+  if (line == nullptr) {
+    StreamPrinted(label);
+    PrintNumberLine(number);
+    return;
+  }
+  if (!c.stream) c.stream = std::make_unique<char[]>(kStreamCapacity);
+  if (c.stream_size + c.counter_line_size > kStreamCapacity) FlushStream();
+  CopyBytes(c.stream.get() + c.stream_size, line, c.counter_line_size);
+  c.stream_size += c.counter_line_size;
+  if (c.stream_size >= kStreamFlushSize) FlushStream();
+}
+
+namespace {
+
+// The windows of the record copy, given back however the copy ends: the
+// lines taken so far count as read, the records formed as written.
+struct CopyWindows {
+  int in, out;
+  InputWindow input;
+  OutputWindow output;
+  const char* read;
+  char* written;
+
+  CopyWindows(int in_channel, int out_channel)
+      : in(in_channel),
+        out(out_channel),
+        input(BorrowInput(in_channel)),
+        output(BorrowOutput(out_channel)),
+        read(input.next),
+        written(output.next) {}
+  ~CopyWindows() {
+    ReturnInput(in, read);
+    ReturnOutput(out, written);
+  }
+  // Writes out a full piece, and the window goes on behind what stays.
+  void WriteOutPiece() {
+    ReturnOutput(out, written);
+    output = BorrowOutput(out);
+    written = output.next;
+  }
+};
+
+}  // namespace
+
+std::string CopyPlainRecords(int in, int out, int row, int column, std::string_view label,
+                             int32_t& count, RecordTail& tail_of) {
+  Console& c = console;
+  CopyWindows w(in, out);
+  if (w.output.next == w.output.end) return std::string();
+  // In the stream the counter line stays formed; its number is counted up
+  // in place while it keeps its number of digits. The screen's cursor is
+  // placed once: printing into the stream leaves it where it is.
+  const bool stream = !c.display_tty && count >= 0 && count < INT32_MAX &&
+                      CounterLine(label, count) != nullptr;
+  if (stream && !c.screen.MoveCursor(row, column)) RaiseRunError(kErrIllegalFunctionCall);
+  char* const counter = c.counter_line;
+  while (count < INT32_MAX) {
+    // The line is taken before its count is shown, but counts as read only
+    // once the count is: an error in between leaves it unread.
+    InputWindow rest{w.read, w.input.end};
+    std::string_view line;
+    if (!TakePlainLine(rest, line)) break;
+    ++count;
+    const size_t text_size = c.counter_line_size - c.counter_label_size - 2;
+    if (stream && NumberLineCounter::FitsOneMore(counter + c.counter_label_size, text_size)) {
+      CheckSignals();
+      // The line as it stood is copied first and then counted up in both
+      // places: loading it whole right after changing a byte of it would
+      // wait for that store.
+      if (c.stream_size + c.counter_line_size > kStreamCapacity) FlushStream();
+      char* copy = c.stream.get() + c.stream_size;
+      CopyBytes(copy, counter, c.counter_line_size);
+      NumberLineCounter::CountUp(copy + c.counter_label_size, text_size);
+      NumberLineCounter::CountUp(counter + c.counter_label_size, text_size);
+      c.counter_number = count;
+      c.stream_size += c.counter_line_size;
+      if (c.stream_size >= kStreamFlushSize) FlushStream();
+    } else {
+      PrintCounterLine(row, column, label, count);
+    }
+    w.read = rest.next;
+    std::string_view tail;
+    if (tail_of.TailOf(line, tail)) {
+      const size_t length = line.size() + tail.size();
+      if (length > kMaxTextLength) RaiseRunError(kErrIllegalFunctionCall);
+      char* o = w.written;
+      CopyBytes(o, line.data(), line.size());
+      CopyBytes(o + line.size(), tail.data(), tail.size());
+      o[length] = '\r';
+      o[length + 1] = '\n';
+      w.written = o + length + 2;
+      w.output.line_ends->push_back(static_cast<uint32_t>(w.written - w.output.start));
+      if (static_cast<size_t>(w.written - w.output.start) >= kOutputPiece) w.WriteOutPiece();
+    }
+    std::string key = PollKey();
+    if (!key.empty()) return key;
+  }
+  return std::string();
 }
 
 void EndRun() { throw NormalEnd{}; }

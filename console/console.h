@@ -26,6 +26,36 @@ void MoveCursor(int row, int column);
 void PrintText(std::string_view text);
 void PrintLine(std::string_view text);
 void PrintNumberLine(int32_t number);
+// MoveCursor(row, column), PrintText(label) and PrintNumberLine(number) in
+// one call, with the same effect on the screen and in the stream, for the
+// record loop's counter: the number's text is kept and counted up in place
+// when the number is one more than the last.
+void PrintCounterLine(int row, int column, std::string_view label, int32_t number);
+
+// What the record copy asks of the records: the rest of a line's output
+// record after the line itself (false: the line is blank and not written).
+class RecordTail {
+ public:
+  virtual bool TailOf(std::string_view line, std::string_view& tail) = 0;
+
+ protected:
+  ~RecordTail() = default;
+};
+
+// The record loop for the lines that stand plainly in the input's buffer,
+// many in one call, with the effect of this for each of them, in order:
+//   PrintCounterLine(row, column, label, ++count);
+//   line = ReadLineView(in);
+//   if (tail_of.TailOf(line, tail)) WriteLineOf(out, line, tail);
+//   key = PollKey();
+// Returns a key that PollKey gave, at once, after its record. Returns ""
+// before a line that needs more than a scan to its CR (see TakeLines), at
+// the input's end, before the count would pass INT32_MAX, and when `out`
+// is written line by line: the caller then takes the next record one
+// operation at a time. Error 5 when the line and its tail are longer than
+// 32,767 bytes; every other error as the operations it stands for.
+std::string CopyPlainRecords(int in, int out, int row, int column, std::string_view label,
+                             int32_t& count, RecordTail& tail_of);
 
 // The orderly end: throws NormalEnd; RunProgram closes the channels,
 // restores the terminal and returns 0. Nothing is printed.

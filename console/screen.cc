@@ -2,6 +2,7 @@
 // of the print operations, and the function-key line.
 #include "console/screen.h"
 
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -99,6 +100,20 @@ std::string_view NumberLineText(int32_t number, char (&buffer)[kNumberTextSize])
   const size_t length = NumberLineLength(number);
   PutNumberLineText(number, buffer, length);
   return std::string_view(buffer, length);
+}
+
+std::string_view NumberLineCounter::Text(int32_t number) {
+  char* text = text_ + begin_;
+  const size_t size = kNumberTextSize - begin_;
+  if (last_ >= 0 && last_ < INT32_MAX && number == last_ + 1 && FitsOneMore(text, size)) {
+    CountUp(text, size);
+  } else {
+    const size_t length = NumberLineLength(number);
+    begin_ = kNumberTextSize - length;
+    PutNumberLineText(number, text_ + begin_, length);
+  }
+  last_ = number < 0 ? -1 : number;
+  return std::string_view(text_ + begin_, kNumberTextSize - begin_);
 }
 
 Screen::Screen() { std::memset(cells_, ' ', sizeof cells_); }
@@ -273,17 +288,6 @@ void Screen::Clear() {
   row_ = 1;
   column_ = 1;
   ++version_;
-}
-
-bool Screen::MoveCursor(int row, int column) {
-  int last_row = function_keys_shown_ ? kScrollRows : kScreenRows;
-  if (row < 1 || row > last_row || column < 1 || column > kScreenColumns) {
-    return false;
-  }
-  row_ = row;
-  column_ = column;
-  ++version_;
-  return true;
 }
 
 void Screen::WriteReportByte(unsigned char b) {

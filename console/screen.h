@@ -25,6 +25,35 @@ std::string_view NumberLineText(int32_t number, char (&buffer)[kNumberTextSize])
 size_t NumberLineLength(int32_t number);
 void PutNumberLineText(int32_t number, char* out, size_t length);
 
+// The text NumberLineText gives, kept for a number that mostly grows by
+// one, as a running count does: the text of the number after the last one
+// is counted up in place, any other number is formatted afresh.
+class NumberLineCounter {
+ public:
+  std::string_view Text(int32_t number);
+
+  // For the text of a number 0 or more at `text` (`size` bytes: the sign
+  // place, the digits, the blank): whether the next number's text has as
+  // many digits, and counting it up to that text in place.
+  static bool FitsOneMore(const char* text, size_t size) {
+    for (size_t i = size - 2; i > 0; --i) {
+      if (text[i] != '9') return true;
+    }
+    return false;
+  }
+  static void CountUp(char* text, size_t size) {
+    size_t i = size - 2;
+    while (text[i] == '9') text[i--] = '0';
+    ++text[i];
+  }
+
+ private:
+  // The text is text_[begin_, kNumberTextSize).
+  char text_[kNumberTextSize];
+  size_t begin_ = kNumberTextSize;
+  int32_t last_ = -1;
+};
+
 class Screen {
  public:
   // Blank cells, cursor at row 1, column 1, function-key line hidden.
@@ -45,13 +74,43 @@ class Screen {
   // A sign place (blank or "-"), the digits, one blank, then a line end.
   void PrintNumberLine(int32_t number);
 
+  // For a running count: when PrintText of a label of `label_size` bytes
+  // and PrintLine of a number's text of `text_size` bytes, made at row
+  // `row` (1 to 23), column `column`, are the last change (version() is
+  // what it was right after them), counts the number up in its cells and
+  // leaves the cursor as printing the next number's text there would.
+  // Returns false, changing nothing, when that does not hold or the next
+  // number has one digit more.
+  bool CountUpInPlace(int row, int column, size_t label_size, size_t text_size,
+                      uint64_t version) {
+    if (version != version_ || row < 1 || row >= kScrollRows || column < 1 ||
+        static_cast<size_t>(column - 1) + label_size + text_size > kScreenColumns ||
+        text_size < 3) {
+      return false;
+    }
+    char* text = reinterpret_cast<char*>(&cells_[row - 1][column - 1 + label_size]);
+    if (!NumberLineCounter::FitsOneMore(text, text_size)) return false;
+    NumberLineCounter::CountUp(text, text_size);
+    row_ = row + 1;
+    column_ = 1;
+    ++version_;
+    return true;
+  }
+
   // Blanks rows 1 to 24 and puts the cursor at row 1, column 1. Row 25 keeps
   // what it holds (the function-key line is drawn again if shown).
   void Clear();
   // Places the cursor. Returns false, changing nothing, when the row is not
   // 1 to 24 (or 25 while the function-key line is hidden) or the column not
   // 1 to 80; the caller raises error 5.
-  bool MoveCursor(int row, int column);
+  bool MoveCursor(int row, int column) {
+    const int last_row = function_keys_shown_ ? kScrollRows : kScreenRows;
+    if (row < 1 || row > last_row || column < 1 || column > kScreenColumns) return false;
+    row_ = row;
+    column_ = column;
+    ++version_;
+    return true;
+  }
 
   // Writes one byte of the run-time error report as the system's own output
   // does, outside the screen rules: 13 to column 1, 10 to the next row, the

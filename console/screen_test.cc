@@ -185,6 +185,66 @@ TEST(ScreenTest, NumberLineTextIsSignDecimalDigitsAndBlank) {
   }
 }
 
+// The counter's text, counted up in place from number to number, is
+// NumberLineText's: runs across every change in the number of digits, runs
+// that start anywhere, jumps back and forth, negative numbers and the ends
+// of the range.
+TEST(ScreenTest, NumberLineCounterCountsUpAsNumberLineTextFormats) {
+  NumberLineCounter counter;
+  auto check = [&](int32_t n) {
+    char buffer[kNumberTextSize];
+    ASSERT_EQ(counter.Text(n), NumberLineText(n, buffer)) << n;
+  };
+  for (int32_t n = 0; n <= 1200; ++n) check(n);
+  for (int32_t start : {9998, 99990, 999999990, INT32_MAX - 5, -12, 5}) {
+    for (int32_t k = 0; k <= 5; ++k) check(start + k);
+  }
+  for (int32_t n : {7, 8, 3, 4, 100, 99, 100, INT32_MIN, INT32_MIN + 1, 0, 1}) check(n);
+}
+
+// A count counted up in its cells leaves the screen as printing the label
+// and the next number's text there does, at places across the screen and
+// across changes in the number of digits (where it declines); any change
+// in between makes it decline too.
+TEST(ScreenTest, CountUpInPlaceIsPrintingTheNextNumber) {
+  const std::string label = "Processing Record:  ";
+  for (int row : {1, 7, 23}) {
+    for (int column : {1, 5, 49}) {
+      Screen fast, plain;
+      for (Screen* s : {&fast, &plain}) {
+        s->MoveCursor(row + 1, 3);
+        s->PrintText("below");
+      }
+      size_t text_size = 0;
+      uint64_t version = 0;
+      for (int32_t n = 1; n <= 1100; ++n) {
+        char buffer[kNumberTextSize];
+        const std::string_view text = NumberLineText(n, buffer);
+        if (!fast.CountUpInPlace(row, column, label.size(), text_size, version)) {
+          ASSERT_TRUE(fast.MoveCursor(row, column));
+          fast.PrintText(label);
+          fast.PrintLine(text);
+          text_size = text.size();
+        }
+        version = fast.version();
+        ASSERT_TRUE(plain.MoveCursor(row, column));
+        plain.PrintText(label);
+        plain.PrintLine(text);
+        ASSERT_EQ(fast.RowText(row), plain.RowText(row)) << n << " at " << row << "," << column;
+        ASSERT_EQ(fast.RowText(row + 1), plain.RowText(row + 1));
+        ASSERT_EQ(fast.row(), plain.row());
+        ASSERT_EQ(fast.column(), plain.column());
+      }
+      fast.PrintText("x");
+      EXPECT_FALSE(fast.CountUpInPlace(row, column, label.size(), text_size, version));
+    }
+  }
+  Screen s;
+  s.MoveCursor(24, 1);
+  s.PrintLine(" 1 ");
+  EXPECT_FALSE(s.CountUpInPlace(24, 1, 0, 3, s.version())) << "row 24 scrolls";
+}
+
 // The count is written straight into the cells when it fits: from any place
 // it must leave what printing its text as a line leaves.
 TEST(ScreenTest, PrintNumberLineEqualsPrintLineOfItsText) {

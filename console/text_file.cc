@@ -8,12 +8,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#if defined(__AVX2__)
-#include <immintrin.h>
-#elif defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -29,9 +23,15 @@ namespace {
 
 constexpr int kFirstChannel = 1;
 constexpr int kLastChannel = 255;
-constexpr size_t kBufferSize = 256 * 1024;
+constexpr size_t kInputBufferSize = 256 * 1024;
+// Output goes to the system in pieces of kOutputPiece bytes at file offsets
+// that are multiples of it, which the kernel takes at a steady pace. The
+// buffer has room for a whole line more, so a line never waits for a
+// write-out to begin; it stays small enough that a run whose output is a
+// slow pipe is never far ahead of its reader.
+constexpr size_t kOutputChunk = kOutputPiece;
+constexpr size_t kOutputBufferSize = kOutputChunk + 40 * 1024;
 constexpr size_t kMaxLine = 32767;
-constexpr char kCtrlZ = 26;
 // Once the run is told to end, the longest wait for a reader to take more
 // of the output.
 constexpr int kDrainWaitMs = 1000;
@@ -49,7 +49,7 @@ struct Channel {
   dev_t device = 0;
   ino_t inode = 0;
   std::unique_ptr<char[]> buffer;
-  size_t capacity = kBufferSize;
+  size_t capacity = 0;
 
   // Input: bytes pos..fill of the buffer are still unread.
   size_t pos = 0;
@@ -73,8 +73,11 @@ struct Channel {
   // Where in the file the buffer's first byte goes.
   off_t base = 0;
   // Buffer offsets just behind each line written into it, so that a write
-  // that fails half-way can be cut back to a whole line.
+  // that fails half-way can be cut back to a whole line; the buffer may
+  // begin with the rest of a line whose start went out with the last piece.
   std::vector<uint32_t> line_ends;
+  // The file offset just behind the last whole line already written out.
+  off_t written_line_end = 0;
 };
 
 std::array<std::unique_ptr<Channel>, kLastChannel + 1> channels;
@@ -246,9 +249,6 @@ int WriteErrorNumber(int err, bool regular) {
   }
 }
 
-// Drops the channel after a failed write: a regular file is cut back to the
-// end of its last whole line, so nothing half-written follows the lines
-// before, and the descriptor is closed. Then the error.
 // Drops the channel after its write stopped `written` bytes into the
 // buffer: a regular file is cut back to the end of its last whole line, so
 // nothing half-written follows the lines before, and the descriptor is
@@ -256,15 +256,14 @@ int WriteErrorNumber(int err, bool regular) {
 bool DropAfterWrite(int channel, size_t written) {
   Channel& ch = *channels[channel];
   if (ch.regular) {
-    size_t keep = 0;
+    off_t keep = ch.written_line_end;
     for (auto it = ch.line_ends.rbegin(); it != ch.line_ends.rend(); ++it) {
       if (*it <= written) {
-        keep = *it;
+        keep = ch.base + static_cast<off_t>(*it);
         break;
       }
     }
-    while (::ftruncate(ch.fd, ch.base + static_cast<off_t>(keep)) < 0 &&
-           errno == EINTR) {
+    while (::ftruncate(ch.fd, keep) < 0 && errno == EINTR) {
     }
   }
   CloseDescriptor(ch.fd);
@@ -281,30 +280,37 @@ bool DropAfterWrite(int channel, size_t written) {
 // The deferred cut of an output file's old contents.
 void CutToEmpty(int channel) {
   Channel& ch = *channels[channel];
+  // A file that is empty already is left alone: on some file systems a cut
+  // to length 0 makes the close wait for the new contents to reach the disk.
+  struct stat st;
+  if (::fstat(ch.fd, &st) == 0 && st.st_size == 0) {
+    ch.pending_cut = false;
+    return;
+  }
   while (::ftruncate(ch.fd, 0) < 0) {
     if (errno != EINTR) FailWrite(channel, 0, errno);
   }
   ch.pending_cut = false;
 }
 
-// Writes the whole buffer out; on failure the channel is dropped and the
-// error raised. Once the run is told to end (SIGTERM, SIGHUP, SIGQUIT) the
+// Writes the first `count` bytes of the buffer out and moves the rest to
+// its front; on failure the channel is dropped and the error raised. Once the run is told to end (SIGTERM, SIGHUP, SIGQUIT) the
 // buffer is still written while a reader takes it, so the lines written so
 // far arrive whole, but a reader that takes nothing for kDrainWaitMs is
 // given up on: the channel is dropped and the run ends.
-void Flush(int channel) {
+void WriteOut(int channel, size_t count) {
   Channel& ch = *channels[channel];
-  if (ch.fill == 0) return;
+  if (count == 0) return;
   if (ch.pending_cut) CutToEmpty(channel);
   size_t done = 0;
-  while (done < ch.fill) {
+  while (done < count) {
     if (!ch.draining && PendingEndSignal() != 0) {
       // From now on a write that cannot go on returns instead of waiting.
       ch.draining = true;
       int fl = ::fcntl(ch.fd, F_GETFL);
       if (fl >= 0) ::fcntl(ch.fd, F_SETFL, fl | O_NONBLOCK);
     }
-    ssize_t n = ::write(ch.fd, ch.buffer.get() + done, ch.fill - done);
+    ssize_t n = ::write(ch.fd, ch.buffer.get() + done, count - done);
     if (n > 0) {
       done += static_cast<size_t>(n);
     } else if (n == 0) {
@@ -325,23 +331,38 @@ void Flush(int channel) {
       FailWrite(channel, done, errno);
     }
   }
-  ch.base += static_cast<off_t>(ch.fill);
-  ch.fill = 0;
-  ch.line_ends.clear();
+  // The line ends behind the piece stay, moved with their bytes.
+  size_t kept = 0;
+  for (uint32_t end : ch.line_ends) {
+    if (end <= count) {
+      ch.written_line_end = ch.base + static_cast<off_t>(end);
+    } else {
+      ch.line_ends[kept++] = static_cast<uint32_t>(end - count);
+    }
+  }
+  ch.line_ends.resize(kept);
+  ch.base += static_cast<off_t>(count);
+  ch.fill -= count;
+  if (ch.fill > 0) std::memmove(ch.buffer.get(), ch.buffer.get() + count, ch.fill);
 }
+
+void Flush(int channel) { WriteOut(channel, channels[channel]->fill); }
 
 // ---------------------------------------------------------------- reading
 
-// Refills an exhausted buffer; false at the end of the file.
-bool Refill(Channel& ch) {
-  if (ch.pos < ch.fill) return true;
-  ch.pos = ch.fill = 0;
+// Reads more input behind the bytes [keep, fill) of the buffer, which are
+// first moved to its front; false, reading nothing, at the end of the file.
+// REQUIRES: every byte was looked at (pos == fill).
+bool ReadMore(Channel& ch, size_t keep) {
+  const size_t kept = ch.fill - keep;
+  if (kept > 0 && keep > 0) std::memmove(ch.buffer.get(), ch.buffer.get() + keep, kept);
+  ch.pos = ch.fill = kept;
   if (ch.exhausted) return false;
   for (;;) {
     EndIfTold();
-    ssize_t n = ::read(ch.fd, ch.buffer.get(), ch.capacity);
+    ssize_t n = ::read(ch.fd, ch.buffer.get() + kept, ch.capacity - kept);
     if (n > 0) {
-      ch.fill = static_cast<size_t>(n);
+      ch.fill = kept + static_cast<size_t>(n);
       ch.buffer[ch.fill] = '\r';
       return true;
     }
@@ -367,6 +388,12 @@ bool Refill(Channel& ch) {
   }
 }
 
+// Refills an exhausted buffer; false at the end of the file.
+bool Refill(Channel& ch) {
+  if (ch.pos < ch.fill) return true;
+  return ReadMore(ch, ch.fill);
+}
+
 // True when a byte can be read: consumes a LF left over from a CR line end.
 bool HasByte(Channel& ch) {
   if (ch.text_ended) return false;
@@ -383,49 +410,6 @@ bool HasByte(Channel& ch) {
     return false;
   }
   return true;
-}
-
-// The first byte at or after p that the line rules look at: CR, LF, NUL or
-// Ctrl+Z. REQUIRES: one stands at or before the input buffer's sentinel.
-// Blocks are first tested for any byte up to 26, which record text rarely
-// holds, and only then for the four.
-const char* FindSpecial(const char* p) {
-#if defined(__AVX2__)
-  const __m256i cr = _mm256_set1_epi8('\r'), lf = _mm256_set1_epi8('\n');
-  const __m256i nul = _mm256_setzero_si256(), sub = _mm256_set1_epi8(kCtrlZ);
-  for (;; p += 32) {
-    __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    __m256i low = _mm256_cmpeq_epi8(_mm256_max_epu8(x, sub), sub);
-    if (_mm256_testz_si256(low, low)) continue;
-    __m256i hit = _mm256_or_si256(
-        _mm256_or_si256(_mm256_cmpeq_epi8(x, cr), _mm256_cmpeq_epi8(x, lf)),
-        _mm256_or_si256(_mm256_cmpeq_epi8(x, nul), _mm256_cmpeq_epi8(x, sub)));
-    unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(hit));
-    if (mask != 0) return p + __builtin_ctz(mask);
-  }
-#elif defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
-  const __m128i nul = _mm_setzero_si128(), sub = _mm_set1_epi8(kCtrlZ);
-  for (;; p += 16) {
-    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    __m128i low = _mm_cmpeq_epi8(_mm_max_epu8(x, sub), sub);
-    if (_mm_movemask_epi8(low) == 0) continue;
-    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, cr), _mm_cmpeq_epi8(x, lf)),
-                               _mm_or_si128(_mm_cmpeq_epi8(x, nul), _mm_cmpeq_epi8(x, sub)));
-    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
-    if (mask != 0) return p + __builtin_ctz(mask);
-  }
-#else
-  for (;; ++p) {
-    char c = *p;
-    if (c == '\r' || c == '\n' || c == '\0' || c == kCtrlZ) return p;
-  }
-#endif
-}
-
-void Collect(std::string& line, const char* p, size_t n) {
-  if (line.size() + n > kMaxLine) RaiseRunError(kErrIllegalFunctionCall);
-  line.append(p, n);
 }
 
 }  // namespace
@@ -486,47 +470,110 @@ void OpenTextFile(std::string_view name, int channel, FileMode mode) {
   ch->by_line = S_ISCHR(st.st_mode);
   // Zeroed, the slack included, so that the scan never looks at bytes
   // nobody wrote.
+  ch->capacity = mode == FileMode::kInput ? kInputBufferSize : kOutputBufferSize;
   ch->buffer.reset(new char[ch->capacity + 1 + kScanSlack]());
   channels[channel] = std::move(ch);
 }
 
-void ReadLine(int channel, std::string& line) {
+std::string_view ReadLineView(int channel) {
   Channel& ch = OpenChannel(channel);
   if (ch.mode != FileMode::kInput) RaiseRunError(kErrInputPastEnd);
-  line.clear();
   if (!HasByte(ch)) RaiseRunError(kErrInputPastEnd);
+  // The line is gathered in place at [start, out): the dropped NULs close
+  // up behind it, and the bytes after it are still to be looked at.
+  size_t start = ch.pos;
+  size_t out = ch.pos;
+  auto line = [&] { return std::string_view(ch.buffer.get() + start, out - start); };
+  auto check_length = [&] {
+    if (out - start > kMaxLine) RaiseRunError(kErrIllegalFunctionCall);
+  };
+  // Every byte looked at: more input behind the line so far, which moves to
+  // the buffer's front; false at the end of the file.
+  auto more = [&] {
+    const bool got = ReadMore(ch, start);
+    out -= start;
+    start = 0;
+    return got;
+  };
   for (;;) {
-    if (!Refill(ch)) return;
-    const char* start = ch.buffer.get() + ch.pos;
-    const char* end = ch.buffer.get() + ch.fill;
-    const char* special = FindSpecial(start);
-    Collect(line, start, static_cast<size_t>(special - start));
-    ch.pos += static_cast<size_t>(special - start);
-    if (special == end) continue;
-    char c = *special;
-    ++ch.pos;
+    char* buffer = ch.buffer.get();
+    const char* from = buffer + ch.pos;
+    const char* special = FindLineRuleByte(from);
+    const size_t n = static_cast<size_t>(special - from);
+    if (out != ch.pos) std::memmove(buffer + out, from, n);
+    out += n;
+    ch.pos += n;
+    check_length();
+    if (ch.pos == ch.fill) {
+      if (!more()) return line();
+      continue;
+    }
+    const char c = buffer[ch.pos++];
     if (c == '\r') {
       if (ch.pos < ch.fill) {
-        if (ch.buffer[ch.pos] == '\n') ++ch.pos;
+        if (buffer[ch.pos] == '\n') ++ch.pos;
       } else {
         ch.skip_lf = true;
       }
-      return;
+      return line();
     }
     if (c == '\0') continue;
     if (c == kCtrlZ) {
       ch.text_ended = true;
-      return;
+      return line();
     }
     // A LF that ends no line is text, and so is a CR right behind it.
-    Collect(line, "\n", 1);
-    if (!Refill(ch)) return;
-    if (ch.buffer[ch.pos] == '\r') {
-      Collect(line, "\r", 1);
+    buffer[out++] = '\n';
+    check_length();
+    if (ch.pos == ch.fill && !more()) return line();
+    buffer = ch.buffer.get();
+    if (buffer[ch.pos] == '\r') {
+      buffer[out++] = '\r';
       ++ch.pos;
+      check_length();
     }
   }
 }
+
+size_t TakeLines(int channel, std::string_view* lines, size_t max) {
+  InputWindow window = BorrowInput(channel);
+  size_t taken = 0;
+  while (taken < max && TakePlainLine(window, lines[taken])) ++taken;
+  ReturnInput(channel, window.next);
+  return taken;
+}
+
+InputWindow BorrowInput(int channel) {
+  Channel& ch = OpenChannel(channel);
+  if (ch.mode != FileMode::kInput) RaiseRunError(kErrInputPastEnd);
+  const char* at = ch.buffer.get() + ch.pos;
+  if (ch.skip_lf || ch.text_ended) return {at, at};
+  return {at, ch.buffer.get() + ch.fill};
+}
+
+void ReturnInput(int channel, const char* next) {
+  if (channel < kFirstChannel || channel > kLastChannel || !channels[channel]) return;
+  Channel& ch = *channels[channel];
+  ch.pos = static_cast<size_t>(next - ch.buffer.get());
+}
+
+OutputWindow BorrowOutput(int channel) {
+  Channel& ch = OpenChannel(channel);
+  if (ch.mode != FileMode::kOutput) RaiseRunError(kErrBadFileMode);
+  char* start = ch.buffer.get();
+  char* next = start + ch.fill;
+  if (ch.by_line) return {start, next, next, &ch.line_ends};
+  return {start, next, start + ch.capacity, &ch.line_ends};
+}
+
+void ReturnOutput(int channel, char* next) {
+  if (channel < kFirstChannel || channel > kLastChannel || !channels[channel]) return;
+  Channel& ch = *channels[channel];
+  ch.fill = static_cast<size_t>(next - ch.buffer.get());
+  if (ch.fill >= kOutputChunk) WriteOut(channel, kOutputChunk);
+}
+
+void ReadLine(int channel, std::string& line) { line.assign(ReadLineView(channel)); }
 
 std::string ReadLine(int channel) {
   std::string line;
@@ -545,10 +592,10 @@ char* BeginLine(int channel, size_t length) {
   if (ch.mode != FileMode::kOutput) RaiseRunError(kErrBadFileMode);
   const size_t needed = length + 2;
   if (ch.fill + needed > ch.capacity) {
+    // Only a line longer than any text value gets here; the buffer grows so
+    // that the line still goes out whole.
     Flush(channel);
     if (needed > ch.capacity) {
-      // Only a line longer than any text value gets here; the buffer grows so
-      // that the line still goes out whole.
       ch.capacity = needed;
       ch.buffer.reset(new char[ch.capacity]);
     }
@@ -565,7 +612,29 @@ void EndLine(int channel) {
   ch.fill += ch.line_begun + 2;
   ch.line_begun = 0;
   ch.line_ends.push_back(static_cast<uint32_t>(ch.fill));
-  if (ch.by_line) Flush(channel);
+  if (ch.by_line) {
+    Flush(channel);
+  } else if (ch.fill >= kOutputChunk) {
+    WriteOut(channel, kOutputChunk);
+  }
+}
+
+void WriteLineOf(int channel, std::string_view head, std::string_view tail) {
+  Channel& ch = OpenChannel(channel);
+  const size_t length = head.size() + tail.size();
+  if (ch.mode != FileMode::kOutput || ch.by_line || ch.fill + length + 2 > ch.capacity) {
+    const std::string_view parts[] = {head, tail};
+    WriteLineParts(channel, parts);
+    return;
+  }
+  char* out = ch.buffer.get() + ch.fill;
+  CopyBytes(out, head.data(), head.size());
+  CopyBytes(out + head.size(), tail.data(), tail.size());
+  out[length] = '\r';
+  out[length + 1] = '\n';
+  ch.fill += length + 2;
+  ch.line_ends.push_back(static_cast<uint32_t>(ch.fill));
+  if (ch.fill >= kOutputChunk) WriteOut(channel, kOutputChunk);
 }
 
 void WriteLineParts(int channel, std::span<const std::string_view> parts) {

@@ -7,6 +7,10 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "console/bytes.h"
+#include "console/text.h"
 
 enum class FileMode { kInput, kOutput };
 
@@ -23,9 +27,64 @@ void OpenTextFile(std::string_view name, int channel, FileMode mode);
 // The next line without its line end. Error 52 (not open), 62 (at the end,
 // or the channel is for output), 5 (line longer than 32,767 bytes).
 std::string ReadLine(int channel);
-// The same into a buffer the caller reuses, so that the record loop does not
-// allocate per line.
+// The same into a buffer the caller reuses.
 void ReadLine(int channel, std::string& line);
+// The same line without a copy: a view into the channel's buffer, valid
+// until the next operation on the channel.
+std::string_view ReadLineView(int channel);
+
+// The record loop's reading, many lines at a time: up to `max` of the lines
+// that stand whole in the channel's buffer, into `lines` as views valid
+// until the next operation on the channel, each what ReadLineView would
+// give, in order; the count taken. Takes none when the next line needs
+// more than a scan to its CR: when it holds a NUL, a LF of its own or a
+// Ctrl+Z, crosses the buffer's end, is longer than a text value, or the
+// input is at its end; AtEndOfFile and ReadLineView then take it. Reads
+// nothing from the system. Error 52 (not open), 62 (for output).
+size_t TakeLines(int channel, std::string_view* lines, size_t max);
+
+// The console's record copy works in the channels' buffers themselves.
+// An input window: the unread bytes [next, end), a CR standing at end, when
+// the next line may be taken from them by a scan to its CR; empty (next ==
+// end) when it may not (a LF left from the last line end, the text ended).
+// ReturnInput gives back the place up to which the lines were taken, before
+// any other operation on the channel (nothing when the channel is closed).
+struct InputWindow {
+  const char* next;
+  const char* end;
+};
+InputWindow BorrowInput(int channel);
+void ReturnInput(int channel, const char* next);
+// Takes the window's next line into `line` when a scan to its CR takes it
+// as ReadLineView would: the line holds no NUL, LF or Ctrl+Z, is no longer
+// than a text value, and its CR is not the window's last byte. Otherwise
+// false, with the window as it was.
+inline bool TakePlainLine(InputWindow& window, std::string_view& line) {
+  const char* p = window.next;
+  if (p >= window.end || *p == kCtrlZ) return false;
+  const char* cr = FindLineRuleByte(p);
+  if (*cr != '\r' || cr + 1 >= window.end || static_cast<size_t>(cr - p) > kMaxTextLength) {
+    return false;
+  }
+  line = std::string_view(p, static_cast<size_t>(cr - p));
+  window.next = cr + (cr[1] == '\n' ? 2 : 1);
+  return true;
+}
+// An output window: room [next, end) for whole lines, each line end's
+// buffer offset (from `start`) to be added to `line_ends`; empty for a
+// channel written line by line. ReturnOutput takes the lines up to `next`
+// and writes out what fills a piece, raising WriteLine's errors; nothing
+// when the channel was closed by a failure meanwhile. A line of up to
+// 32,769 bytes always has room while less than kOutputPiece bytes wait.
+struct OutputWindow {
+  char* start;
+  char* next;
+  char* end;
+  std::vector<uint32_t>* line_ends;
+};
+constexpr size_t kOutputPiece = 256 * 1024;
+OutputWindow BorrowOutput(int channel);
+void ReturnOutput(int channel, char* next);
 
 // True when no further byte can be read: the file is exhausted or the next
 // byte is Ctrl+Z. Consumes nothing. Error 52 (not open), 54 (for output).
@@ -35,6 +94,8 @@ bool AtEndOfFile(int channel);
 // full: the channel is closed, the lines before stay), 57, 70, 75. After a
 // failed write a regular file ends after its last whole line.
 void WriteLine(int channel, std::string_view text);
+// WriteLine of `head` and `tail` joined, without joining them first.
+void WriteLineOf(int channel, std::string_view head, std::string_view tail);
 // WriteLine of the parts joined in order, without joining them first.
 void WriteLineParts(int channel, std::span<const std::string_view> parts);
 // WriteLine in two steps, for a caller that forms the line in place:

@@ -174,6 +174,76 @@ TEST_F(TextFileTest, LongFileMatchesTheLineRulesAcrossBuffers) {
   }
 }
 
+// Every line as the record loop takes them: many at a time while they
+// stand plainly in the buffer, else one at a time by the line rules.
+std::vector<std::string> TakeAll(const std::string& name, size_t batch_size) {
+  OpenTextFile(name, 1, FileMode::kInput);
+  std::vector<std::string> lines;
+  std::vector<std::string_view> batch(batch_size);
+  for (;;) {
+    const size_t n = TakeLines(1, batch.data(), batch.size());
+    for (size_t i = 0; i < n; ++i) lines.emplace_back(batch[i]);
+    if (n > 0) continue;
+    if (AtEndOfFile(1)) break;
+    lines.emplace_back(ReadLineView(1));
+  }
+  CloseAllFiles();
+  return lines;
+}
+
+// Mostly record text with lines of 40 to 200 bytes; one byte in 60 is one
+// of the bytes the line rules look at, so that each stands alone in its
+// block, at every place of it.
+std::string SparseBytes(size_t size, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::uniform_int_distribution<int> line(40, 200), rare(0, 59), rule(0, 4), letter('A', 'z');
+  const char kRules[] = {'\r', '\n', '\0', '\x1A', '\r'};
+  std::string s;
+  while (s.size() < size) {
+    for (int n = line(gen); n > 0; --n) {
+      char c = static_cast<char>(letter(gen));
+      if (rare(gen) == 0) c = kRules[rule(gen)];
+      // Ctrl+Z ends the text: only near the end.
+      if (c == '\x1A' && s.size() < size - 300) c = ' ';
+      s += c;
+    }
+    s += "\r\n";
+  }
+  return s;
+}
+
+// The lines taken many at a time are the lines of the plain rules, on
+// dense and sparse bytes across many buffers, whatever the batch size.
+TEST_F(TextFileTest, LinesTakenManyAtATimeMatchTheLineRules) {
+  const std::string inputs[] = {
+      RandomBytes(700 * 1000, 5) + "\x1A" "after",
+      SparseBytes(1200 * 1000, 6),
+      SparseBytes(900 * 1000, 7) + "no line end",
+      // The longest line, across the end of the first buffer.
+      SparseBytes(250 * 1000, 8) + std::string(32767, 'y') + "\r\nz",
+  };
+  for (const std::string& bytes : inputs) {
+    WriteFile(Path("in.txt"), bytes);
+    const std::vector<std::string> model = ModelLines(bytes);
+    for (size_t batch : {1u, 7u, 256u}) {
+      EXPECT_EQ(TakeAll("in.txt", batch), model) << bytes.size() << " bytes, batch " << batch;
+    }
+  }
+  // A line past the limit is left to ReadLineView, which fails with error 5
+  // after the lines before it.
+  WriteFile(Path("long.txt"), "a\r\nb\r\n" + std::string(32768, 'x') + "\r\n");
+  OpenTextFile("long.txt", 1, FileMode::kInput);
+  std::string_view batch[8];
+  // Nothing is read from the system yet: the buffer is empty.
+  EXPECT_EQ(TakeLines(1, batch, 8), 0u);
+  EXPECT_FALSE(AtEndOfFile(1));
+  EXPECT_EQ(TakeLines(1, batch, 8), 2u);
+  EXPECT_EQ(batch[1], "b");
+  EXPECT_EQ(TakeLines(1, batch, 8), 0u);
+  EXPECT_FALSE(AtEndOfFile(1));
+  EXPECT_EQ(ErrorOf([] { ReadLineView(1); }), kErrIllegalFunctionCall);
+}
+
 // Lines whose given two bytes straddle every power of two from 4 KiB to
 // 1 MiB, where buffers of any usual size end.
 std::string Straddling(const std::string& pair) {

@@ -1,10 +1,13 @@
 // The record loop over the program's state: processing screen, counter,
-// records and quit prompt. The loop reuses the record's buffers, so a
-// record costs its reading, its extraction and its writing and nothing per
-// record is allocated once the buffers have grown.
+// records and quit prompt. The console copies the records whose lines stand
+// plainly in the input's buffer many at a time; each record's codes part is
+// found by the raw bytes of its country field, so a field seen before costs
+// no normalisation; nothing is allocated per record.
 #include "main/process_records.h"
 
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 #include "console/console.h"
 #include "console/run_error.h"
@@ -12,9 +15,8 @@
 #include "console/text_file.h"
 #include "main/finish_run.h"
 #include "main/program_state.h"
-#include "records/code_lookup.h"
-#include "records/field_extraction.h"
 #include "records/output_record.h"
+#include "records/record_coder.h"
 #include "util/text_utils.h"
 
 namespace {
@@ -37,7 +39,6 @@ void AskQuit() {
 void ProcessRecords() {
   ProgramState& p = gProgram;
   const RunSettings& settings = p.Settings;
-  RecordState& record = p.Record;
   MoveCursor(1, 5);
   PrintLine(p.TitleLine);
   MoveCursor(3, 5);
@@ -49,31 +50,41 @@ void ProcessRecords() {
   OpenTextFile(settings.InputPath, kInputChannel, FileMode::kInput);
   OpenTextFile(settings.OutputPath, kOutputChannel, FileMode::kOutput);
 
-  CodeLookup lookup(p.Table);
-  // Nothing in the loop changes the settings.
-  const bool fixed = settings.SourceFormat == "F";
-  const bool delimited = settings.SourceFormat == "D";
-  while (!AtEndOfFile(kInputChannel)) {
+  // Nothing in the loop changes the settings. Without a layout a record is
+  // only counted and read.
+  std::optional<RecordCoder> coder;
+  if (settings.SourceFormat == "F" || settings.SourceFormat == "D") {
+    coder.emplace(settings, p.Table);
+  }
+  // Records come many at a time while their lines stand plainly in the
+  // input's buffer; the others, and the end, one operation at a time.
+  struct Tail final : RecordTail {
+    RecordCoder* coder;
+    bool TailOf(std::string_view line, std::string_view& tail) override {
+      // A record nearly always starts with a byte that is neither blank
+      // nor NUL, and is then not blank.
+      if (coder == nullptr) return false;
+      if ((line.empty() || line[0] == ' ' || line[0] == '\0') && IsBlankText(line)) return false;
+      tail = coder->CodesFor(line);
+      return true;
+    }
+  } tail_of;
+  tail_of.coder = coder ? &*coder : nullptr;
+  constexpr std::string_view kLabel = "Processing Record:  ";
+  for (;;) {
+    if (!CopyPlainRecords(kInputChannel, kOutputChannel, 7, 5, kLabel, p.RecordCount, tail_of)
+             .empty()) {
+      AskQuit();
+      continue;
+    }
+    if (AtEndOfFile(kInputChannel)) break;
     // The count is a 32-bit number: past its range the run ends with the
     // overflow report rather than showing a wrong count.
     if (p.RecordCount == INT32_MAX) RaiseRunError(kErrOverflow);
-    ++p.RecordCount;
-    MoveCursor(7, 5);
-    PrintText("Processing Record:  ");
-    PrintNumberLine(p.RecordCount);
-    ReadLine(kInputChannel, record.RecordLine);
-    if (!IsBlankText(record.RecordLine)) {
-      if (fixed) {
-        ExtractFixedField(record.RecordLine, settings, record.CountryField);
-      }
-      if (delimited) {
-        ExtractDelimitedField(record.RecordLine, settings, record.CountryField);
-      }
-      if (!record.CountryField.empty()) {
-        lookup.LookUpCodes(record.CountryField, record.RecordFirstCode, record.RecordSecondCode);
-      }
-      WriteOutputRecord(settings, record);
-    }
+    PrintCounterLine(7, 5, kLabel, ++p.RecordCount);
+    const std::string_view line = ReadLineView(kInputChannel);
+    std::string_view tail;
+    if (tail_of.TailOf(line, tail)) WriteRecordWithCodes(line, tail);
     if (!PollKey().empty()) AskQuit();
   }
 }

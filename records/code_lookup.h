@@ -10,12 +10,8 @@
 #include <vector>
 
 #include "countries/country_table.h"
+#include "records/byte_memo.h"
 #include "records/name_matcher.h"
-
-// The index (1 to EntryCount) of the first entry whose CountryName occurs
-// in `country_field` byte for byte, or 0 when none does. An empty name
-// occurs in every non-empty field; nothing occurs in an empty field.
-int FindCountryEntry(const CountryTable& table, std::string_view country_field);
 
 // The lookup of the record loop. A mailing list holds few distinct
 // countries, so the entry found for each distinct field is remembered and a
@@ -27,36 +23,31 @@ int FindCountryEntry(const CountryTable& table, std::string_view country_field);
 // not change while it is used.
 class CodeLookup {
  public:
-  static constexpr size_t kMaxCachedFields = 32768;
+  static constexpr size_t kMaxCachedFields = 8192;
   static constexpr size_t kMaxCachedLength = 128;
 
   explicit CodeLookup(const CountryTable& table);
 
   // The entry for `country_field`, as FindCountryEntry gives it.
-  int FindEntry(std::string_view country_field);
+  int FindEntry(std::string_view country_field) {
+    return memo_.FindOrAdd(country_field,
+                           [this](std::string_view field) { return matcher_.FirstEntryIn(field); });
+  }
 
   // Sets `first_code` and `second_code` to the codes of the entry found,
   // each empty code replaced by its default ("999", "XXX") on its own, so
   // neither is ever left empty. Reuses the capacity of both.
   void LookUpCodes(std::string_view country_field, std::string& first_code,
                    std::string& second_code);
+  // The codes LookUpCodes gives for a field whose entry is `entry` (0 to
+  // EntryCount, 0 for no match).
+  void CodesOfEntry(int entry, std::string& first_code, std::string& second_code) const;
 
   // The fields remembered and the bytes they hold.
-  size_t CachedFields() const { return used_; }
-  size_t CachedBytes() const { return keys_.size(); }
+  size_t CachedFields() const { return memo_.keys(); }
+  size_t CachedBytes() const { return memo_.key_bytes(); }
 
  private:
-  // One remembered field: its bytes at keys_[offset, offset + length).
-  struct Slot {
-    uint64_t hash = 0;
-    uint32_t offset = 0;
-    uint16_t length = 0;
-    int16_t entry = -1;  // -1: the slot is free
-  };
-
-  Slot* Probe(uint64_t hash, std::string_view field);
-  void Grow();
-
   struct Codes {
     std::string first;
     std::string second;
@@ -64,9 +55,5 @@ class CodeLookup {
 
   NameMatcher matcher_;
   std::vector<Codes> codes_;  // by entry, 0 for no match
-  // Open addressing with linear probing, a power of two of slots, at most
-  // half of them used.
-  std::vector<Slot> slots_;
-  size_t used_ = 0;
-  std::string keys_;
+  ByteMemo memo_;
 };

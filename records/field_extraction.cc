@@ -19,17 +19,10 @@ size_t FindFrom(std::string_view searched, std::string_view sought, size_t from)
 
 void ExtractFixedField(std::string_view record_line, const RunSettings& settings,
                        std::string& country_field) {
-  if (settings.FieldStart < 1 || settings.FieldLength < 0) RaiseRunError(kErrIllegalFunctionCall);
-  const size_t start = static_cast<size_t>(settings.FieldStart) - 1;
-  std::string_view field;
-  if (start < record_line.size()) {
-    field = record_line.substr(start, static_cast<size_t>(settings.FieldLength));
-  }
-  NormalizeCountryName(field, RecordTranslation, country_field);
+  NormalizeCountryName(FixedFieldBytes(record_line, settings), RecordTranslation, country_field);
 }
 
-void ExtractDelimitedField(std::string_view record_line, const RunSettings& settings,
-                           std::string& country_field) {
+std::string_view DelimitedFieldBytes(std::string_view record_line, const RunSettings& settings) {
   std::string_view rest = record_line;
   std::string_view field;
   int counter = 0;
@@ -58,5 +51,11 @@ void ExtractDelimitedField(std::string_view record_line, const RunSettings& sett
     ++counter;
     if (counter == settings.FieldNumber || rest.empty()) break;
   }
-  NormalizeCountryName(field, RecordTranslation, country_field);
+  return field;
+}
+
+void ExtractDelimitedField(std::string_view record_line, const RunSettings& settings,
+                           std::string& country_field) {
+  NormalizeCountryName(DelimitedFieldBytes(record_line, settings), RecordTranslation,
+                       country_field);
 }

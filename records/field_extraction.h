@@ -6,7 +6,19 @@
 #include <string>
 #include <string_view>
 
+#include "console/run_error.h"
 #include "records/run_settings.h"
+
+// The bytes of the fixed field as they stand in `record_line`, before they
+// are normalised: from FieldStart on, at most FieldLength of them. Error 5
+// as ExtractFixedField.
+inline std::string_view FixedFieldBytes(std::string_view record_line,
+                                        const RunSettings& settings) {
+  if (settings.FieldStart < 1 || settings.FieldLength < 0) RaiseRunError(kErrIllegalFunctionCall);
+  const size_t start = static_cast<size_t>(settings.FieldStart) - 1;
+  if (start >= record_line.size()) return {};
+  return record_line.substr(start, static_cast<size_t>(settings.FieldLength));
+}
 
 // Sets `country_field` to the normalised characters of `record_line` from
 // FieldStart on, at most FieldLength of them: fewer when the line ends
@@ -29,3 +41,5 @@ void ExtractFixedField(std::string_view record_line, const RunSettings& settings
 // untrimmed.
 void ExtractDelimitedField(std::string_view record_line, const RunSettings& settings,
                            std::string& country_field);
+// The bytes of the field the walk takes last, before they are normalised.
+std::string_view DelimitedFieldBytes(std::string_view record_line, const RunSettings& settings);

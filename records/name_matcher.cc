@@ -5,13 +5,19 @@
 #include <algorithm>
 #include <climits>
 
-#include "records/code_lookup.h"
-
 namespace {
 
 constexpr int kNone = INT_MAX;
 
 }  // namespace
+
+int FindCountryEntry(const CountryTable& table, std::string_view country_field) {
+  if (country_field.empty()) return 0;
+  for (int i = 1; i <= table.EntryCount; ++i) {
+    if (country_field.find(table.CountryName[i]) != std::string_view::npos) return i;
+  }
+  return 0;
+}
 
 NameMatcher::NameMatcher(const CountryTable& table) : table_(table) {
   size_t name_bytes = 0;

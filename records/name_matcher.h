@@ -9,6 +9,12 @@
 
 #include "countries/country_table.h"
 
+// The plain first-match scan: the index (1 to EntryCount) of the first entry
+// whose CountryName occurs in `country_field` byte for byte, or 0 when none
+// does. An empty name occurs in every non-empty field; nothing occurs in an
+// empty field.
+int FindCountryEntry(const CountryTable& table, std::string_view country_field);
+
 // Built once from the (normalised) table; answers exactly as the plain
 // first-match scan: the smallest index 1 to EntryCount whose CountryName
 // occurs byte for byte in the field, 0 when none does. An empty name occurs

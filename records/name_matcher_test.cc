@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "records/code_lookup.h"
-
 namespace {
 
 CountryTable MakeTable(const std::vector<std::string>& names) {

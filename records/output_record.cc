@@ -109,3 +109,9 @@ void WriteOutputRecord(const RunSettings& settings, RecordState& record) {
   formed.FormInto(BeginLine(kOutputChannel, length));
   EndLine(kOutputChannel);
 }
+
+void WriteRecordWithCodes(std::string_view record_line, std::string_view codes) {
+  const size_t length = record_line.size() + codes.size();
+  if (length > kMaxTextLength) RaiseRunError(kErrIllegalFunctionCall);
+  WriteLineOf(kOutputChannel, record_line, codes);
+}

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "records/run_settings.h"
 
@@ -25,3 +26,9 @@ bool FormOutputRecord(const RunSettings& settings, const RecordState& record, st
 // next record. A failing write or error 5 raises its run-time error; the
 // lines written before stay.
 void WriteOutputRecord(const RunSettings& settings, RecordState& record);
+
+// Writes `record_line` followed by `codes`, the rest of its output record
+// formed already (RecordCoder), as one line to the output channel. Error 5
+// when the two are longer than 32,767 bytes; a failing write raises its
+// run-time error. The lines written before stay.
+void WriteRecordWithCodes(std::string_view record_line, std::string_view codes);

@@ -121,6 +121,38 @@ TEST_P(RecordLoopTest, RedirectedRunPrintsEachCount) {
   EXPECT_EQ(Output(), kThreeLinesOutput);
 }
 
+// A list over several of the input's and the output's buffers, its lines
+// ending with CR LF or a lone CR, some blank and some holding a NUL or a
+// LF: the stream holds every count in order, across each change in the
+// number of digits, and the output every non-blank record with its codes.
+TEST_P(RecordLoopTest, LongRedirectedRunCountsEveryRecordInOrder) {
+  std::string input, expected, stream;
+  for (int i = 1; i <= 12000; ++i) {
+    std::string line = i % 97 == 0 ? std::string(i % 3, ' ')
+                                   : Record("N" + std::to_string(i), i % 2 ? "France" : "Peru");
+    if (i % 101 == 0 && i % 97 != 0) line += std::string(i % 7 * 20, '.');
+    std::string written = line;
+    if (i % 211 == 0) {
+      line.insert(2, std::string(1, '\0'));
+    } else if (i % 223 == 0) {
+      line.insert(3, "\n");
+      written = line;
+    }
+    input += line + (i % 5 == 0 ? "\r" : "\r\n");
+    if (!written.empty() && written.find_first_not_of(' ') != std::string::npos) {
+      expected += written + (written.find("France") != std::string::npos ? "  250FRA\r\n" : "  999XXX\r\n");
+    }
+    stream += "Processing Record:   " + std::to_string(i) + " \r\n";
+  }
+  WriteInput(input);
+  e2e::RedirectedResult r = Redirected(FixedAnswers("in.txt", "out.txt", "\n"));
+  EXPECT_EQ(r.status, 0) << r.err;
+  const size_t first = r.out.find("Processing Record:");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_TRUE(r.out.compare(first, std::string::npos, stream) == 0) << r.out.substr(first, 200);
+  EXPECT_TRUE(Output() == expected);
+}
+
 TEST_P(RecordLoopTest, EmptyInputGivesAnEmptyOutputAndNoCount) {
   WriteInput("");
   e2e::WriteFile(Path("out.txt"), "old contents\r\n");

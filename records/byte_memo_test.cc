@@ -1,0 +1,84 @@
+// The byte memo answers as the computation it remembers: keys that differ
+// in one byte anywhere, short keys kept in their slots and long ones beside
+// them, across the table's growth and past its bound.
+#include "records/byte_memo.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+// The value a key stands for in these tests, and a count of the calls.
+struct Counted {
+  int calls = 0;
+  int operator()(std::string_view key) {
+    ++calls;
+    unsigned h = 7;
+    for (unsigned char c : key) h = h * 31 + c;
+    return static_cast<int>(h % 32768);
+  }
+};
+
+// Keys of every length to 40 that differ from a base key in one byte at
+// each place, or only in their length, each asked for three times: every
+// answer is the computed one, and each key is computed once.
+TEST(ByteMemoTest, KeysDifferingInOneByteAreKeptApart) {
+  ByteMemo memo(100000, 64);
+  Counted compute;
+  std::vector<std::string> keys;
+  for (size_t n = 0; n <= 40; ++n) {
+    const std::string base(n, 'k');
+    keys.push_back(base);
+    for (size_t at = 0; at < n; ++at) {
+      std::string key = base;
+      key[at] = '\0';
+      keys.push_back(key);
+    }
+  }
+  Counted plain;
+  for (int round = 0; round < 3; ++round) {
+    for (const std::string& key : keys) {
+      ASSERT_EQ(memo.FindOrAdd(key, compute), plain(key)) << key.size() << " bytes";
+    }
+  }
+  EXPECT_EQ(compute.calls, static_cast<int>(keys.size()));
+  EXPECT_EQ(memo.keys(), keys.size());
+}
+
+// Past its bound the memo keeps what it has and computes the rest each
+// time; keys longer than its limit are never kept; the answers never change.
+TEST(ByteMemoTest, BoundedAndStillRight) {
+  const size_t kMax = 1000;
+  ByteMemo memo(kMax, 30);
+  Counted compute, plain;
+  std::mt19937 random(3);
+  std::vector<std::string> keys;
+  for (int i = 0; i < 3000; ++i) {
+    std::string key(random() % 40, ' ');
+    for (char& c : key) c = static_cast<char>('a' + random() % 3);
+    keys.push_back(key + std::to_string(i));
+  }
+  for (int round = 0; round < 2; ++round) {
+    for (const std::string& key : keys) {
+      ASSERT_EQ(memo.FindOrAdd(key, compute), plain(key));
+      ASSERT_LE(memo.keys(), kMax);
+    }
+  }
+  EXPECT_EQ(memo.keys(), kMax);
+  // Only keys too long for a slot are kept beside the slots.
+  size_t long_bytes = 0, kept = 0;
+  for (const std::string& key : keys) {
+    if (key.size() <= 30 && kept < kMax) {
+      ++kept;
+      if (key.size() > 24) long_bytes += key.size();
+    }
+  }
+  EXPECT_EQ(memo.key_bytes(), long_bytes);
+  EXPECT_GT(compute.calls, static_cast<int>(keys.size()));
+}
+
+}  // namespace

@@ -1,0 +1,47 @@
+// The codes part of each output record, remembered by the raw bytes of the
+// record's country field: a list holds few distinct fields, and a field
+// seen before then costs a hash of its bytes, one probe and one compare,
+// with no normalisation and no lookup.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "countries/country_table.h"
+#include "records/byte_memo.h"
+#include "records/code_lookup.h"
+#include "records/run_settings.h"
+
+class RecordCoder {
+ public:
+  static constexpr size_t kMaxRememberedFields = 16384;
+  static constexpr size_t kMaxRememberedLength = 64;
+
+  // REQUIRES: SourceFormat is "F" or "D"; `settings` and `table` outlive
+  // the coder and do not change while it is used.
+  RecordCoder(const RunSettings& settings, const CountryTable& table);
+
+  // What the output record of the non-blank `record_line` holds after the
+  // line itself (without CR LF), as FormOutputRecord forms it once the
+  // field has been taken out (ExtractFixedField or ExtractDelimitedField)
+  // and, when it is not empty, looked up. A field not remembered goes
+  // through those steps. Error 5 as ExtractFixedField. The text stays valid
+  // while the coder lives.
+  std::string_view CodesFor(std::string_view record_line);
+
+  size_t RememberedFields() const { return memo_.keys(); }
+
+ private:
+  int Compute(std::string_view raw_field);
+
+  const RunSettings& settings_;
+  bool fixed_;
+  CodeLookup lookup_;
+  // By entry, 0 for no match, and last the codes of a record whose field
+  // is empty (no lookup).
+  std::vector<std::string> tails_;
+  ByteMemo memo_;
+  std::string field_;  // the normalised field of a field not remembered
+};

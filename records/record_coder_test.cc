@@ -1,0 +1,135 @@
+// The record coder gives every line the codes part that the plain steps
+// give it: extraction, normalisation, the first-match scan and the output
+// record's forming, whether the field was remembered or not.
+#include "records/record_coder.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "records/field_extraction.h"
+#include "records/name_matcher.h"
+#include "records/output_record.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+CountryTable Table() {
+  CountryTable t;
+  const char* const rows[][3] = {{"NIGER", "562", "NER"},    {"NIGERIA", "566", "NGA"},
+                                 {"FRANCE", "250", "FRA"},   {"C\x99TED'IVOIRE", "384", ""},
+                                 {"\x99STERREICH", "", "AUT"}, {"AB", "1", "a\"b"},
+                                 {"B,A", "22", "CC"},         {"\"Q", "4444", "X"}};
+  for (const auto& r : rows) {
+    ++t.EntryCount;
+    t.CountryName[t.EntryCount] = r[0];
+    t.FirstCode[t.EntryCount] = r[1];
+    t.SecondCode[t.EntryCount] = r[2];
+  }
+  return t;
+}
+
+// The codes part by the plain steps, one record at a time.
+std::string PlainTail(const RunSettings& settings, const CountryTable& table,
+                      const std::string& line) {
+  RecordState record;
+  record.RecordLine = line;
+  if (settings.SourceFormat == "F") {
+    ExtractFixedField(line, settings, record.CountryField);
+  } else {
+    ExtractDelimitedField(line, settings, record.CountryField);
+  }
+  if (!record.CountryField.empty()) {
+    const int entry = FindCountryEntry(table, record.CountryField);
+    record.RecordFirstCode = entry == 0 ? "" : table.FirstCode[entry];
+    record.RecordSecondCode = entry == 0 ? "" : table.SecondCode[entry];
+    if (record.RecordFirstCode.empty()) record.RecordFirstCode = "999";
+    if (record.RecordSecondCode.empty()) record.RecordSecondCode = "XXX";
+  }
+  std::string out;
+  FormOutputRecord(settings, record, out);
+  return out.substr(line.size());
+}
+
+// Lines drawn from a small pool, so that most fields are met again, over
+// an alphabet holding the bytes that matter to the walk and the
+// normalisation: blanks, quotes, the delimiters, punctuation, code page 850
+// and UTF-8 letters, NUL, CR and LF, and the names' letters.
+std::vector<std::string> Lines(std::mt19937& random, size_t pool_size, size_t count) {
+  const std::string alphabet = "NIGERAFCB ,;\"\".-&\t\x99\x94"s + "\0\r\n\xC3\x96Q'"s;
+  std::vector<std::string> pool;
+  for (size_t i = 0; i < pool_size; ++i) {
+    std::string line(random() % 48, ' ');
+    for (char& c : line) c = alphabet[random() % alphabet.size()];
+    if (random() % 4 == 0) line += "NIGERIA";
+    if (random() % 5 == 0) line.insert(0, "\"FRANCE\",");
+    pool.push_back(line);
+  }
+  std::vector<std::string> lines;
+  for (size_t i = 0; i < count; ++i) lines.push_back(pool[random() % pool.size()]);
+  return lines;
+}
+
+struct Layout {
+  const char* name;
+  std::string format;
+  int16_t start, length;
+  std::string delimiter;
+  int literals;
+  int16_t number;
+};
+
+TEST(RecordCoderTest, TailIsWhatThePlainStepsForm) {
+  const CountryTable table = Table();
+  const Layout layouts[] = {
+      {"fixed from 1", "F", 1, 20, "", 0, 0},
+      {"fixed inside", "F", 5, 9, "", 1, 0},
+      {"fixed of one byte", "F", 3, 1, "", 0, 0},
+      {"fixed past most lines", "F", 40, 30, "", 0, 0},
+      {"comma", "D", 0, 0, ",", 0, 2},
+      {"semicolon with literals", "D", 0, 0, ";", 1, 3},
+      {"tab, first field", "D", 0, 0, "\t", 0, 1},
+      {"extended key", "D", 0, 0, "\0;"s, 1, 2},
+  };
+  std::mt19937 random(17);
+  for (const Layout& l : layouts) {
+    RunSettings settings;
+    settings.SourceFormat = l.format;
+    settings.FieldStart = l.start;
+    settings.FieldLength = l.length;
+    settings.FieldDelimiter = l.delimiter;
+    settings.UseLiterals = l.literals;
+    settings.FieldNumber = l.number;
+    RecordCoder coder(settings, table);
+    for (const std::string& line : Lines(random, 400, 6000)) {
+      ASSERT_EQ(coder.CodesFor(line), PlainTail(settings, table, line)) << l.name << ": " << line;
+    }
+  }
+}
+
+// More distinct fields than the coder remembers, and fields too long to be
+// remembered: the answers stay those of the plain steps.
+TEST(RecordCoderTest, PastWhatItRemembersTheAnswersStayRight) {
+  const CountryTable table = Table();
+  RunSettings settings;
+  settings.SourceFormat = "D";
+  settings.FieldDelimiter = ",";
+  settings.FieldNumber = 2;
+  RecordCoder coder(settings, table);
+  std::vector<std::string> lines;
+  for (size_t i = 0; i < RecordCoder::kMaxRememberedFields + 500; ++i) {
+    lines.push_back("x," + std::to_string(i) + (i % 3 ? "NIGER" : "FRANCE"));
+  }
+  lines.push_back("x," + std::string(RecordCoder::kMaxRememberedLength + 1, 'Q') + "FRANCE");
+  for (int round = 0; round < 2; ++round) {
+    for (const std::string& line : lines) {
+      ASSERT_EQ(coder.CodesFor(line), PlainTail(settings, table, line)) << line.substr(0, 30);
+    }
+  }
+  EXPECT_EQ(coder.RememberedFields(), RecordCoder::kMaxRememberedFields);
+}
+
+}  // namespace
