@@ -792,6 +792,17 @@ struct CopyWindows {
   }
 };
 
+// True when PollKey would give "" at once with no other effect than
+// counting its clock, which this then counts in its place: the record copy
+// then spares the call and its empty string.
+inline bool NoKeyYet(Console& c) {
+  if (SignalArrived() || !c.keys.empty()) return false;
+  if (!c.keyboard_tty) return c.input_end && c.input_pos == c.input_len;
+  if (c.polls_unclocked + 1 >= kClockStride) return false;
+  ++c.polls_unclocked;
+  return true;
+}
+
 }  // namespace
 
 std::string CopyPlainRecords(int in, int out, int row, int column, std::string_view label,
@@ -844,6 +855,7 @@ std::string CopyPlainRecords(int in, int out, int row, int column, std::string_v
       w.output.line_ends->push_back(static_cast<uint32_t>(w.written - w.output.start));
       if (static_cast<size_t>(w.written - w.output.start) >= kOutputPiece) w.WriteOutPiece();
     }
+    if (NoKeyYet(c)) continue;
     std::string key = PollKey();
     if (!key.empty()) return key;
   }
