@@ -824,19 +824,30 @@ std::string CopyPlainRecords(int in, int out, int row, int column, std::string_v
     std::string_view line;
     if (!TakePlainLine(rest, line)) break;
     ++count;
-    const size_t text_size = c.counter_line_size - c.counter_label_size - 2;
-    if (stream && NumberLineCounter::FitsOneMore(counter + c.counter_label_size, text_size)) {
+    const size_t line_size = c.counter_line_size;
+    const size_t text_size = line_size - c.counter_label_size - 2;
+    // The number's last digit stands before its blank and the CR LF; nine
+    // times in ten it is all that changes. (In the stream the line is
+    // always formed: the label stays the same.)
+    const char last_digit = stream ? counter[line_size - 4] : '9';
+    if (stream && (last_digit != '9' ||
+                   NumberLineCounter::FitsOneMore(counter + c.counter_label_size, text_size))) {
       CheckSignals();
       // The line as it stood is copied first and then counted up in both
       // places: loading it whole right after changing a byte of it would
       // wait for that store.
-      if (c.stream_size + c.counter_line_size > kStreamCapacity) FlushStream();
+      if (c.stream_size + line_size > kStreamCapacity) FlushStream();
       char* copy = c.stream.get() + c.stream_size;
-      CopyBytes(copy, counter, c.counter_line_size);
-      NumberLineCounter::CountUp(copy + c.counter_label_size, text_size);
-      NumberLineCounter::CountUp(counter + c.counter_label_size, text_size);
+      CopyBytes(copy, counter, line_size);
+      if (last_digit != '9') {
+        copy[line_size - 4] = static_cast<char>(last_digit + 1);
+        counter[line_size - 4] = static_cast<char>(last_digit + 1);
+      } else {
+        NumberLineCounter::CountUp(copy + c.counter_label_size, text_size);
+        NumberLineCounter::CountUp(counter + c.counter_label_size, text_size);
+      }
       c.counter_number = count;
-      c.stream_size += c.counter_line_size;
+      c.stream_size += line_size;
       if (c.stream_size >= kStreamFlushSize) FlushStream();
     } else {
       PrintCounterLine(row, column, label, count);
