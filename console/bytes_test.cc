@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 #include <string>
 
@@ -104,6 +105,29 @@ TEST(BytesTest, FindLineRuleByteFindsTheFirstCrLfNulOrCtrlZ) {
     std::string text(static_cast<size_t>(length(random)), ' ');
     for (char& c : text) c = kAlphabet[pick(random)];
     check(text, "round " + std::to_string(round));
+  }
+}
+
+// The search for one byte, against a plain search, from every start in
+// texts of every length around the block size, the byte alone at every
+// place or absent; texts that lie in a buffer of their own, so that a read
+// outside [begin, end) shows under the sanitizer. With the text's begin
+// later than the buffer's, the last block may not reach back before it.
+TEST(BytesTest, FindByteFindsTheFirstOfItsKindInsideTheText) {
+  for (size_t length = 0; length <= 40; ++length) {
+    for (size_t at = 0; at <= length; ++at) {  // at == length: absent
+      auto text = std::make_unique<char[]>(length + 1);
+      for (size_t i = 0; i < length; ++i) text[i] = i == at ? '"' : static_cast<char>('a' + i % 26);
+      const char* begin = text.get();
+      const char* end = begin + length;
+      for (size_t from = 0; from <= length; ++from) {
+        const char* want = at >= from && at < length ? begin + at : end;
+        ASSERT_EQ(FindByte(begin, begin + from, end, '"'), want)
+            << "length " << length << ", quote at " << at << ", from " << from;
+        ASSERT_EQ(FindByte(begin + from, begin + from, end, '"'), want)
+            << "length " << length << ", quote at " << at << ", from the begin " << from;
+      }
+    }
   }
 }
 

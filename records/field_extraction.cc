@@ -2,6 +2,7 @@
 // nothing, so a record costs time linear in the part of it walked.
 #include "records/field_extraction.h"
 
+#include "console/bytes.h"
 #include "console/run_error.h"
 #include "countries/normalize.h"
 
@@ -23,33 +24,42 @@ void ExtractFixedField(std::string_view record_line, const RunSettings& settings
 }
 
 std::string_view DelimitedFieldBytes(std::string_view record_line, const RunSettings& settings) {
-  std::string_view rest = record_line;
+  // The rest of the record is [rest, end); quotes and a delimiter of one
+  // byte are found a block at a time.
+  const char* const begin = record_line.data();
+  const char* const end = begin + record_line.size();
+  const std::string_view delimiter = settings.FieldDelimiter;
+  const char* rest = begin;
   std::string_view field;
   int counter = 0;
+  auto span = [](const char* from, const char* to) {
+    return std::string_view(from, static_cast<size_t>(to - from));
+  };
   while (true) {
-    if (!rest.empty() && rest.front() == '"') {
-      const size_t close = rest.find('"', 1);
-      if (close == std::string_view::npos) {
-        // No closing quote: the field runs to the end of the record.
-        field = rest.substr(1);
-        rest = {};
-      } else {
-        field = rest.substr(1, close - 1);
-        rest = close + 2 < rest.size() ? rest.substr(close + 2) : std::string_view{};
-      }
+    if (rest < end && *rest == '"') {
+      const char* close = FindByte(begin, rest + 1, end, '"');
+      field = span(rest + 1, close);
+      // No closing quote: the field runs to the end of the record.
+      // Otherwise the one byte after the quote is skipped unseen.
+      rest = close < end && end - close > 2 ? close + 2 : end;
+    } else if (delimiter.size() == 1) {
+      const char* found = end - rest > 1 ? FindByte(begin, rest + 1, end, delimiter[0]) : end;
+      field = span(rest, found);
+      rest = found < end ? found + 1 : end;
     } else {
-      const size_t found = FindFrom(rest, settings.FieldDelimiter, 1);
+      const std::string_view r = span(rest, end);
+      const size_t found = FindFrom(r, delimiter, 1);
       if (found != std::string_view::npos) {
-        field = rest.substr(0, found);
-        const size_t after = found + settings.FieldDelimiter.size();
-        rest = after < rest.size() ? rest.substr(after) : std::string_view{};
+        field = r.substr(0, found);
+        const size_t after = found + delimiter.size();
+        rest = after < r.size() ? rest + after : end;
       } else {
-        field = rest;
-        rest = {};
+        field = r;
+        rest = end;
       }
     }
     ++counter;
-    if (counter == settings.FieldNumber || rest.empty()) break;
+    if (counter == settings.FieldNumber || rest == end) break;
   }
   return field;
 }

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+#include <string_view>
+
 #include "console/run_error.h"
 
 namespace {
@@ -119,5 +123,66 @@ INSTANTIATE_TEST_SUITE_P(
                     DelimitedCase{"LoneQuoteAtTheEnd", "Smith,^", 2, ""},
                     DelimitedCase{"LoneQuoteAsked", "Smith,^", 9, ""}),
     [](const testing::TestParamInfo<DelimitedCase>& p) { return p.param.name; });
+
+// The walk over the record's bytes as its rules read, one search at a time,
+// for the test below.
+std::string_view PlainDelimitedWalk(std::string_view rest, std::string_view delimiter,
+                                    int field_number) {
+  std::string_view field;
+  for (int counter = 1;; ++counter) {
+    if (!rest.empty() && rest.front() == '"') {
+      const size_t close = rest.find('"', 1);
+      field = rest.substr(1, close == rest.npos ? rest.npos : close - 1);
+      rest = close != rest.npos && close + 2 < rest.size() ? rest.substr(close + 2) : "";
+    } else {
+      size_t found = delimiter.empty() ? (rest.size() > 1 ? 1 : rest.npos) : rest.find(delimiter, 1);
+      field = rest.substr(0, found);
+      rest = found != rest.npos && found + delimiter.size() < rest.size()
+                 ? rest.substr(found + delimiter.size())
+                 : "";
+    }
+    if (counter == field_number || rest.empty()) return field;
+  }
+}
+
+// The walk's block searches against the plain walk: the same bytes of the
+// record, for delimiters of none, one and two bytes, on records in which a
+// quote or a delimiter stands alone at every place of a 16- and a 32-byte
+// block, then on random records of quotes, delimiters, blanks and text.
+TEST(DelimitedFieldTest, BlockSearchesWalkAsThePlainSearches) {
+  RunSettings settings;
+  auto check = [&](const std::string& record, const std::string& what) {
+    for (int number = 0; number <= 5; ++number) {
+      settings.FieldNumber = static_cast<int16_t>(number);
+      const std::string_view got = DelimitedFieldBytes(record, settings);
+      const std::string_view want = PlainDelimitedWalk(record, settings.FieldDelimiter, number);
+      ASSERT_TRUE(got.data() == want.data() && got.size() == want.size())
+          << what << ", field " << number << ", delimiter of " << settings.FieldDelimiter.size()
+          << ": got " << got << ", want " << want;
+    }
+  };
+  for (const std::string& delimiter : {std::string(), std::string(","), std::string("\0;", 2)}) {
+    settings.FieldDelimiter = delimiter;
+    for (const std::string& alone : {std::string("\""), delimiter}) {
+      if (alone.empty()) continue;
+      for (size_t at = 0; at < 40; ++at) {
+        for (const std::string& start : {std::string(), std::string("\"")}) {
+          std::string record = start + std::string(40, 'x');
+          record.replace(start.size() + at, alone.size(), alone);
+          check(record, "alone at " + std::to_string(at));
+          check(record.substr(0, start.size() + at + alone.size()), "alone last at " + std::to_string(at));
+        }
+      }
+    }
+    std::mt19937 random(41);
+    std::uniform_int_distribution<int> length(0, 80), pick(0, 7);
+    const char kAlphabet[] = {'"', ',', ';', '\0', ' ', 'a', 'B', '\x94'};
+    for (int round = 0; round < 5000; ++round) {
+      std::string record(static_cast<size_t>(length(random)), ' ');
+      for (char& c : record) c = kAlphabet[pick(random)];
+      check(record, "round " + std::to_string(round));
+    }
+  }
+}
 
 }  // namespace
