@@ -16,7 +16,10 @@ ByteMemo::ByteMemo(size_t max_keys, size_t max_key_length)
 void ByteMemo::Add(Slot& slot, uint64_t hash, std::string_view key, int value) {
   // Once full, the table stays as it is: an input of that many distinct
   // keys gains little from it, and a new key costs only its computing.
-  if (used_ >= max_keys_) return;
+  if (used_ >= max_keys_) {
+    MissedWhileFull();
+    return;
+  }
   slot.hash = static_cast<uint32_t>(hash);
   slot.length = static_cast<uint16_t>(key.size());
   slot.value = static_cast<int16_t>(value);
@@ -40,4 +43,13 @@ void ByteMemo::Grow() {
     while (slots_[i].value >= 0) i = (i + 1) & mask;
     slots_[i] = slot;
   }
+}
+
+void ByteMemo::MissedWhileFull() {
+  ++missed_;
+  const uint64_t tried = lookups_ - tried_from_;
+  if (tried < kTriedLookups) return;
+  if (missed_ * 16 >= tried * 15) skipped_ = kSkippedLookups;
+  tried_from_ = lookups_;
+  missed_ = 0;
 }

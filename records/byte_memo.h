@@ -16,7 +16,9 @@
 // distinct keys of at most `max_key_length` bytes (REQUIRES: at most
 // 65535); later new keys and
 // longer ones are not remembered, so the memory stays bounded whatever the
-// input.
+// input. Once full, a memo whose keys are nearly all new (15 in 16 of
+// a stretch of lookups) is not looked into for a longer stretch, then tried
+// again: its probes would only cost.
 class ByteMemo {
  public:
   ByteMemo(size_t max_keys, size_t max_key_length);
@@ -54,6 +56,11 @@ class ByteMemo {
   static uint64_t Hash(std::string_view key);
   void Add(Slot& slot, uint64_t hash, std::string_view key, int value);
   void Grow();
+  void MissedWhileFull();
+
+  // The stretches of lookups of a full memo: looked into, and skipped.
+  static constexpr uint64_t kTriedLookups = 4096;
+  static constexpr uint32_t kSkippedLookups = 15 * 4096;
 
   size_t max_keys_;
   size_t max_key_length_;
@@ -61,6 +68,10 @@ class ByteMemo {
   // half of them used.
   std::vector<Slot> slots_;
   size_t used_ = 0;
+  uint64_t lookups_ = 0;        // looked into, ever
+  uint64_t tried_from_ = 0;     // lookups_ when the stretch began
+  uint64_t missed_ = 0;         // new keys in the stretch while full
+  uint32_t skipped_ = 0;        // lookups still to skip
   std::string keys_;
 };
 
@@ -105,6 +116,11 @@ inline uint64_t ByteMemo::Hash(std::string_view key) {
 template <typename Compute>
 int ByteMemo::FindOrAdd(std::string_view key, Compute&& compute) {
   if (key.size() > max_key_length_) return compute(key);
+  if (skipped_ != 0) [[unlikely]] {
+    --skipped_;
+    return compute(key);
+  }
+  ++lookups_;
   const uint64_t hash = Hash(key);
   const size_t mask = slots_.size() - 1;
   for (size_t i = hash & mask;; i = (i + 1) & mask) {

@@ -81,4 +81,34 @@ TEST(ByteMemoTest, BoundedAndStillRight) {
   EXPECT_GT(compute.calls, static_cast<int>(keys.size()));
 }
 
+// A full memo met by new keys only stops looking into itself for a while,
+// answering right all the same; keys seen before then find it again: it is
+// looked into once more, and what it holds is answered without computing.
+TEST(ByteMemoTest, FullMemoOfNewKeysSkipsItselfAndComesBack) {
+  const size_t kMax = 100;
+  ByteMemo memo(kMax, 30);
+  Counted compute, plain;
+  std::vector<std::string> kept;
+  for (size_t i = 0; i < kMax; ++i) {
+    kept.push_back("kept" + std::to_string(i));
+    ASSERT_EQ(memo.FindOrAdd(kept.back(), compute), plain(kept.back()));
+  }
+  for (int i = 0; i < 20000; ++i) {
+    const std::string key = "new" + std::to_string(i);
+    ASSERT_EQ(memo.FindOrAdd(key, compute), plain(key)) << key;
+  }
+  EXPECT_EQ(memo.keys(), kMax);
+  // Within the skipped stretch a kept key is computed; once it has ended,
+  // none is.
+  const int skipping = compute.calls;
+  ASSERT_EQ(memo.FindOrAdd(kept[0], compute), plain(kept[0]));
+  EXPECT_EQ(compute.calls, skipping + 1);
+  for (int round = 0; round < 1000; ++round) {
+    for (const std::string& key : kept) ASSERT_EQ(memo.FindOrAdd(key, compute), plain(key));
+  }
+  const int before = compute.calls;
+  for (const std::string& key : kept) ASSERT_EQ(memo.FindOrAdd(key, compute), plain(key));
+  EXPECT_EQ(compute.calls, before);
+}
+
 }  // namespace
