@@ -33,39 +33,39 @@ NameMatcher::NameMatcher(const CountryTable& table) : table_(table) {
     return;
   }
 
-  // The trie of the names; 0 in next_ means "no move yet" (the start state
+  // The trie of the names; 0 in `next` means "no move yet" (the start state
   // is never the target of a trie edge).
-  next_.assign(static_cast<size_t>(classes_), 0);
-  best_.assign(1, kNone);
+  std::vector<uint32_t> next(static_cast<size_t>(classes_), 0);
+  std::vector<int> best(1, kNone);
   for (int i = 1; i <= table.EntryCount; ++i) {
     uint32_t state = 0;
     for (unsigned char c : table.CountryName[i]) {
-      uint32_t& move = next_[state * classes_ + byte_class_[c]];
+      uint32_t& move = next[state * classes_ + byte_class_[c]];
       if (move == 0) {
-        move = static_cast<uint32_t>(best_.size());
-        next_.resize(next_.size() + static_cast<size_t>(classes_), 0);
-        best_.push_back(kNone);
+        move = static_cast<uint32_t>(best.size());
+        next.resize(next.size() + static_cast<size_t>(classes_), 0);
+        best.push_back(kNone);
       }
-      state = next_[state * classes_ + byte_class_[c]];
+      state = next[state * classes_ + byte_class_[c]];
     }
-    best_[state] = std::min(best_[state], i);
+    best[state] = std::min(best[state], i);
   }
 
   // Breadth first: each state's failure state is shallower, so its moves
   // and best entry are complete when the state is reached.
-  const size_t states = best_.size();
+  const size_t states = best.size();
   std::vector<uint32_t> fail(states, 0);
   std::vector<uint32_t> queue;
   queue.reserve(states);
   for (int k = 0; k < classes_; ++k) {
-    if (next_[k] != 0) queue.push_back(next_[k]);
+    if (next[k] != 0) queue.push_back(next[k]);
   }
   for (size_t head = 0; head < queue.size(); ++head) {
     const uint32_t state = queue[head];
-    best_[state] = std::min(best_[state], best_[fail[state]]);
+    best[state] = std::min(best[state], best[fail[state]]);
     for (int k = 0; k < classes_; ++k) {
-      uint32_t& move = next_[state * classes_ + k];
-      const uint32_t fallback = next_[fail[state] * classes_ + k];
+      uint32_t& move = next[state * classes_ + k];
+      const uint32_t fallback = next[fail[state] * classes_ + k];
       if (move != 0) {
         fail[move] = fallback;
         queue.push_back(move);
@@ -74,20 +74,29 @@ NameMatcher::NameMatcher(const CountryTable& table) : table_(table) {
       }
     }
   }
+
+  const size_t width = static_cast<size_t>(classes_) + 1;
+  rows_.resize(states * width);
+  for (size_t state = 0; state < states; ++state) {
+    uint32_t* row = &rows_[state * width];
+    row[0] = static_cast<uint32_t>(best[state]);
+    for (size_t k = 0; k < static_cast<size_t>(classes_); ++k) {
+      row[1 + k] = static_cast<uint32_t>(next[state * classes_ + k] * width);
+    }
+  }
 }
 
 int NameMatcher::FirstEntryIn(std::string_view field) const {
   if (field.empty()) return 0;
   if (scan_) return Scan(field);
-  int best = best_[0];  // an empty name occurs at the start
-  uint32_t state = 0;
-  const uint32_t* next = next_.data();
-  const int* ends = best_.data();
+  const uint32_t* rows = rows_.data();
+  uint32_t best = rows[0];  // an empty name occurs at the start
+  uint32_t row = 0;
   for (unsigned char c : field) {
-    state = next[state * classes_ + byte_class_[c]];
-    best = std::min(best, ends[state]);
+    row = rows[row + 1 + byte_class_[c]];
+    best = std::min(best, rows[row]);
   }
-  return best == kNone ? 0 : best;
+  return best == static_cast<uint32_t>(kNone) ? 0 : static_cast<int>(best);
 }
 
 int NameMatcher::Scan(std::string_view field) const { return FindCountryEntry(table_, field); }

@@ -38,9 +38,10 @@ class NameMatcher {
   // Bytes that stand in no name share class 0.
   std::array<uint8_t, 256> byte_class_{};
   int classes_ = 1;
-  // The automaton's moves, `classes_` per state, state 0 the start.
-  std::vector<uint32_t> next_;
-  // Per state, the smallest entry index among the names that end there,
-  // directly or as a suffix; kNone when no name does.
-  std::vector<int> best_;
+  // The automaton, a row of 1 + classes_ cells per state, the start state
+  // first: the smallest entry index among the names that end in the state,
+  // directly or as a suffix (kNone when no name does), then per byte class
+  // the offset of the next state's row. One walk step is then a load of a
+  // move and of the best entry beside it, with no multiply in between.
+  std::vector<uint32_t> rows_;
 };
