@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -47,6 +48,30 @@ TEST(ByteMemoTest, KeysDifferingInOneByteAreKeptApart) {
   }
   EXPECT_EQ(compute.calls, static_cast<int>(keys.size()));
   EXPECT_EQ(memo.keys(), keys.size());
+}
+
+// Pairs of keys whose hashes agree in the bits a slot keeps, so that only
+// the compare of their bytes tells them apart: of each length the memo
+// compares in its own way, differing in their last bytes only.
+TEST(ByteMemoTest, KeysOfTheSameHashAreKeptApartByTheirBytes) {
+  const std::pair<std::string, std::string> kPairs[] = {
+      {"KSCWA", "KPFSB"},
+      {"KKKKKKKKIMQB", "KKKKKKKKCDXB"},
+      {"KKKKKKKKKKKKKFVFA", "KKKKKKKKKKKKKQLVA"},
+      {"KKKKKKKKKKKKKKKKXOUC", "KKKKKKKKKKKKKKKKBGDD"},
+      {"KKKKKKKKKKKKKKKKKKKKZSKB", "KKKKKKKKKKKKKKKKKKKKNQZB"},
+      {"KKKKKKKKKKKKKKKKKKKKKKKKKKJNQB", "KKKKKKKKKKKKKKKKKKKKKKKKKKUSKC"},
+  };
+  for (const auto& [a, b] : kPairs) {
+    ByteMemo memo(100, 64);
+    Counted compute, plain;
+    ASSERT_NE(plain(a), plain(b));
+    for (int round = 0; round < 2; ++round) {
+      ASSERT_EQ(memo.FindOrAdd(a, compute), plain(a)) << a;
+      ASSERT_EQ(memo.FindOrAdd(b, compute), plain(b)) << b;
+    }
+    EXPECT_EQ(compute.calls, 2) << a;
+  }
 }
 
 // Past its bound the memo keeps what it has and computes the rest each
