@@ -29,6 +29,7 @@ constexpr size_t kMinCutStem = 6;
 constexpr size_t kMinFirstWord = 4;
 constexpr int kUndecided = INT_MAX;
 constexpr int kMaxRounds = 8;
+constexpr int kMaxWidenings = 3;
 constexpr size_t kMaxCountriesOfStem = 3;
 
 // Weights of a name for the cover: the names the list must code come first,
@@ -36,7 +37,7 @@ constexpr size_t kMaxCountriesOfStem = 3;
 // measure, before the official names; a subdivision only to break ties.
 constexpr int64_t kMandatory = 1'000'000'000;
 // Coded right by the list before stems: of a frequent country, of another.
-constexpr int64_t kPreviousFrequent = 1'000'000;
+constexpr int64_t kPreviousFrequent = 10'000'000;
 constexpr int64_t kPrevious = 100'000;
 constexpr int64_t kPreviousEntry = 1000;   // a name that list held
 constexpr int64_t kMeasured = 100;
@@ -122,6 +123,7 @@ class Chooser {
   void Decide(const std::string& stem, int country, int layer);
   void Greedy();
   bool AdmitHand();
+  void DropRedundantStems(std::vector<Entry>& all) const;
   bool Finish(const std::string& header, StemChoice& choice);
   int CountryOfEntry(const SourceEntry& e, bool& good);
   std::string Describe(const Target& t) const;
@@ -556,7 +558,7 @@ void Chooser::Greedy() {
         const Target& b = targets_[ti];
         if (b.first_layer == kUndecided && !Contains(b.ok, c.country)) ++undecided;
       }
-      if (gain >= kMandatory && undecided == 1) {
+      if (gain >= kPreviousFrequent && undecided == 1) {
         // The names in the way must be decided first: their stems rise.
         for (int ti : c.targets) {
           Target& b = targets_[ti];
@@ -596,6 +598,46 @@ void Chooser::Greedy() {
   }
 }
 
+void Chooser::DropRedundantStems(std::vector<Entry>& all) const {
+  // A stem whose every text a later entry of its country would code as well
+  // (RUSSIA before RUSSI) holds a line for nothing; the last such go first.
+  const auto matches = [&](size_t target, size_t entry) {
+    return targets_[target].field.find(all[entry].stem) != std::string::npos;
+  };
+  std::vector<bool> gone(all.size(), false);
+  std::vector<std::vector<size_t>> first(all.size());  // the texts each entry codes first
+  for (size_t ti = 0; ti < targets_.size(); ++ti) {
+    for (size_t i = 0; i < all.size(); ++i) {
+      if (matches(ti, i)) {
+        first[i].push_back(ti);
+        break;
+      }
+    }
+  }
+  for (size_t i = all.size(); i-- > 0;) {
+    if (all[i].origin != "stem") continue;
+    std::vector<std::pair<size_t, size_t>> moves;  // (target, its next entry)
+    bool redundant = true;
+    for (size_t ti : first[i]) {
+      size_t next = i + 1;
+      while (next < all.size() && (gone[next] || !matches(ti, next))) ++next;
+      if (next == all.size() || all[next].country != all[i].country) {
+        redundant = false;
+        break;
+      }
+      moves.emplace_back(ti, next);
+    }
+    if (!redundant) continue;
+    gone[i] = true;
+    for (const auto& [ti, next] : moves) first[next].push_back(ti);
+  }
+  std::vector<Entry> kept;
+  for (size_t i = 0; i < all.size(); ++i) {
+    if (!gone[i]) kept.push_back(std::move(all[i]));
+  }
+  all = std::move(kept);
+}
+
 bool Chooser::Finish(const std::string& header, StemChoice& choice) {
   bool good = true;
   for (const Entry& e : pending_) {
@@ -628,6 +670,7 @@ bool Chooser::Finish(const std::string& header, StemChoice& choice) {
       if (!useless || e.origin != "stem") all.push_back(e);
     }
   }
+  DropRedundantStems(all);
 
   // The refusal: every target through the list as QUELVAR looks it up.
   std::vector<int> names(all.size(), 0);
@@ -716,12 +759,12 @@ bool Chooser::Run(const CountrySource& source, StemChoice& choice) {
 
 }  // namespace
 
-bool ChooseCountryList(std::string_view hand_source, const NameCorpus& corpus,
-                       const StemChoiceOptions& options, StemChoice& choice,
-                       std::vector<std::string>& errors) {
-  choice = {};
-  CountrySource source;
-  if (!ParseCountrySource(hand_source, source, errors)) return false;
+namespace {
+
+// The rounds within a budget of `options.max_entries` stems and hand entries.
+bool ChooseWithin(const CountrySource& source, const NameCorpus& corpus,
+                  const StemChoiceOptions& options, StemChoice& choice,
+                  std::vector<std::string>& errors) {
   // A name the list must code may wait for other countries' names that
   // nobody decided; the next round decides those first.
   std::set<Chooser::Key> needed;
@@ -730,8 +773,7 @@ bool ChooseCountryList(std::string_view hand_source, const NameCorpus& corpus,
   for (int round = 1; round <= kMaxRounds; ++round) {
     std::vector<std::string> faults;
     Chooser chooser(corpus, options, needed, faults);
-    const bool good = chooser.Run(source, choice);
-    if (good) {
+    if (chooser.Run(source, choice)) {
       best = choice;
       made = true;
     } else if (!made) {
@@ -744,5 +786,32 @@ bool ChooseCountryList(std::string_view hand_source, const NameCorpus& corpus,
   if (!made) return false;
   errors.clear();
   choice = std::move(best);
+  return true;
+}
+
+}  // namespace
+
+bool ChooseCountryList(std::string_view hand_source, const NameCorpus& corpus,
+                       const StemChoiceOptions& options, StemChoice& choice,
+                       std::vector<std::string>& errors) {
+  choice = {};
+  CountrySource source;
+  if (!ParseCountrySource(hand_source, source, errors)) return false;
+  if (!ChooseWithin(source, corpus, options, choice, errors)) return false;
+  // The stems dropped as redundant leave lines free: the choice runs again
+  // with as many more, while the list still fits.
+  StemChoiceOptions wider = options;
+  for (int attempt = 0; attempt < kMaxWidenings; ++attempt) {
+    const int entries = static_cast<int>(choice.lines.size()) - 1;
+    if (entries >= options.max_entries) break;
+    wider.max_entries += options.max_entries - entries;
+    StemChoice again;
+    std::vector<std::string> faults;
+    if (!ChooseWithin(source, corpus, wider, again, faults) ||
+        static_cast<int>(again.lines.size()) - 1 > options.max_entries) {
+      break;
+    }
+    choice = std::move(again);
+  }
   return true;
 }
