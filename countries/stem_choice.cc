@@ -551,8 +551,9 @@ void Chooser::Greedy() {
     if (!Admissible(c, layer, blocker)) {
       if (blocker < 0) continue;
       watch_[blocker].push_back(top.candidate);
-      // A stem that one other name holds back: that name is decided first.
-      // Waiting on more would spend entries on names nobody asked for.
+      // A stem of a name the list must code, or of a frequent country's, that
+      // one other name holds back: that name is decided first. Waiting on
+      // more would spend entries on names nobody asked for.
       int undecided = 0;
       for (int ti : c.targets) {
         const Target& b = targets_[ti];
