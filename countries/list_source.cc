@@ -106,6 +106,17 @@ bool ParseCountrySource(std::string_view source, CountrySource& parsed,
     } else if (text.front() == '[') {
       if (text.back() != ']') faults.Add(line, "a section line is [name]");
       section = Trim(text.substr(1, text.size() - (text.back() == ']' ? 2 : 1)));
+    } else if (section == kStopWordsSection) {
+      StopWord word;
+      word.line = line;
+      if (text.find('|') != std::string_view::npos) {
+        faults.Add(line, "a stop word has no codes");
+      } else if (!Utf8ToCp850(text, word.text)) {
+        faults.Add(line, "the stop word \"" + std::string(text) +
+                             "\" holds a character that code page 850 lacks");
+      } else {
+        parsed.stop_words.push_back(std::move(word));
+      }
     } else {
       SourceEntry entry;
       entry.section = section;

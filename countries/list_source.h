@@ -33,13 +33,22 @@ struct SourceEntry {
   int line = 0;
 };
 
+// A word of the section [stop words]: a line that is a word or a part of
+// a place name, without codes, that no chosen stem may stand in.
+inline constexpr std::string_view kStopWordsSection = "stop words";
+struct StopWord {
+  std::string text;  // code page 850
+  int line = 0;
+};
+
 struct CountrySource {
   std::string header;  // code page 850
   std::vector<SourceEntry> entries;  // in source order
+  std::vector<StopWord> stop_words;  // in source order
 };
 
 // Parses `source` as MakeCountryList reads it, without ordering or checking
-// the list. Returns false with the faults of its form in `errors`.
+// the list; the lines of the section named kStopWordsSection are stop words. Returns false with the faults of its form in `errors`.
 bool ParseCountrySource(std::string_view source, CountrySource& parsed,
                         std::vector<std::string>& errors);
 

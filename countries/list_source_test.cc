@@ -67,6 +67,23 @@ TEST(MakeCountryListTest, OrdersBySectionThenLongerNameFirst) {
   EXPECT_EQ(CountryListBytes({"H", "A|001|AAA"}), "H\r\nA|001|AAA\r\n");
 }
 
+TEST(ParseCountrySourceTest, StopWordsAreNoEntries) {
+  CountrySource parsed;
+  std::vector<std::string> errors;
+  ASSERT_TRUE(ParseCountrySource("header: H\n[stop words]\n  SANTA MARÍA   # a place\n"
+                                 "[countries]\nPERU|604|PER\n",
+                                 parsed, errors))
+      << errors.front();
+  ASSERT_EQ(parsed.stop_words.size(), 1u);
+  EXPECT_EQ(parsed.stop_words[0].text, "SANTA MAR\xd6" "A");  // code page 850
+  EXPECT_EQ(parsed.stop_words[0].line, 3);
+  ASSERT_EQ(parsed.entries.size(), 1u);
+  EXPECT_EQ(parsed.entries[0].name, "PERU");
+  // The list of the entries alone: a stop word is not one of its lines.
+  EXPECT_EQ(MakeCountryList("header: H\n[stop words]\nSANTA MARIA\n[c]\nPERU|604|PER\n", errors),
+            (std::vector<std::string>{"H", "PERU|604|PER"}));
+}
+
 TEST(MakeCountryListTest, RefusesEachFault) {
   std::string too_many = "header: H\n";
   for (int i = 1; i <= 401; ++i) {
@@ -105,6 +122,10 @@ TEST(MakeCountryListTest, RefusesEachFault) {
       {"double quote in a name", "header: H\n\"TEXAS\"|840|USA\n",
        {"2: \"\"TEXAS\"\" can never match: it holds a double quote, and a record's field never "
         "does"}},
+      {"a stop word with codes", "header: H\n[stop words]\nSANTA MARIA|840|USA\n",
+       {"3: a stop word has no codes"}},
+      {"a stop word code page 850 lacks", "header: H\n[stop words]\nŁÓDŹ\n",
+       {"3: the stop word \"ŁÓDŹ\" holds a character that code page 850 lacks"}},
       {"more than 400 entries", too_many,
        {"402: this entry would be number 401 of the list, which holds at most 400 (401 in all)"}},
   };

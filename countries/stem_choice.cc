@@ -18,19 +18,27 @@
 
 namespace {
 
+constexpr std::string_view kFrequentSection = "frequent";
 constexpr size_t kMinStem = 5;  // shorter only as a whole name
+// A stem that ends inside a word holds this many letters of it: five are
+// too often the start of a word or a place of another country (MARIA,
+// MARIN, MENOR, GRENA, ZEALA).
+constexpr size_t kMinCutStem = 6;
 // A stem over several words starts with a word of this many letters, not
 // with OF, THE, DE or DER, which begin names of many kinds.
 constexpr size_t kMinFirstWord = 4;
 constexpr int kUndecided = INT_MAX;
 constexpr int kMaxRounds = 8;
+constexpr int kMaxWidenings = 3;
 constexpr size_t kMaxCountriesOfStem = 3;
 
 // Weights of a name for the cover: the names the list must code come first,
 // whatever the rest; CLDR names and envelope forms, which the figures
 // measure, before the official names; a subdivision only to break ties.
-constexpr int64_t kMandatory = 1'000'000;
-constexpr int64_t kPrevious = 30'000;      // coded right by the list before stems
+constexpr int64_t kMandatory = 1'000'000'000;
+// Coded right by the list before stems: of a frequent country, of another.
+constexpr int64_t kPreviousFrequent = 10'000'000;
+constexpr int64_t kPrevious = 100'000;
 constexpr int64_t kPreviousEntry = 1000;   // a name that list held
 constexpr int64_t kMeasured = 100;
 constexpr int64_t kOfficial = 40;
@@ -61,6 +69,8 @@ struct Candidate {
   size_t at = 0;
   bool whole = false;
   bool generic = false;      // never taken
+  bool cut = false;          // ends inside a word
+  bool Short() const { return cut && stem.size() < kMinCutStem; }
   std::vector<int> targets;  // every target holding the stem
 };
 
@@ -113,6 +123,7 @@ class Chooser {
   void Decide(const std::string& stem, int country, int layer);
   void Greedy();
   bool AdmitHand();
+  void DropRedundantStems(std::vector<Entry>& all) const;
   bool Finish(const std::string& header, StemChoice& choice);
   int CountryOfEntry(const SourceEntry& e, bool& good);
   std::string Describe(const Target& t) const;
@@ -126,7 +137,12 @@ class Chooser {
   std::vector<Candidate> candidates_;
   std::vector<Entry> middle_, last_, pending_;
   std::vector<std::string> left_out_;  // stems
+  std::vector<std::string> stops_;     // stop words, as QUELVAR compares them
+  // The subdivisions' own names (the towns many of them are named after),
+  // as QUELVAR compares them, with the countries whose codes are right.
+  std::vector<std::pair<std::string, std::vector<int>>> towns_;
   std::vector<bool> place_country_;
+  std::vector<bool> frequent_;  // by country: named by many addresses
   std::vector<std::vector<int>> watch_;  // by target: candidates waiting for it
   std::vector<std::vector<int>> holders_;  // by target: its countries' candidates in it
 };
@@ -183,6 +199,12 @@ void Chooser::BuildTargets() {
     std::vector<int> also;
     for (const std::string& alpha2 : s.also) also.push_back(corpus_.CountryOf(alpha2));
     AddTarget(corpus_.CountryOf(s.alpha2), s.text, kSubdivision, false, false, also);
+    const size_t comma = s.text.rfind(", ");
+    if (comma == std::string::npos) continue;
+    std::string town = NormalizeCountryName(CorpusNameInCp850(s.text.substr(0, comma)),
+                                            RecordTranslation);
+    also.push_back(corpus_.CountryOf(s.alpha2));
+    if (!town.empty()) towns_.emplace_back(std::move(town), std::move(also));
   }
   watch_.resize(targets_.size());
 }
@@ -215,6 +237,8 @@ bool Chooser::TakeHandEntries(const CountrySource& source) {
       entry.origin = "abbreviation";
       entry.layer = kUndecided;
       lists[2]->push_back(entry);
+    } else if (e.section == kFrequentSection) {
+      continue;
     } else if (e.section == "left out") {
       left_out_.push_back(entry.stem);
       const auto it = target_of_.find({0, entry.stem});
@@ -227,6 +251,16 @@ bool Chooser::TakeHandEntries(const CountrySource& source) {
       errors_.push_back(std::to_string(e.line) + ": an entry of the unknown section [" +
                         e.section + "]");
       good = false;
+    }
+  }
+  for (const StopWord& w : source.stop_words) {
+    std::string stop = NormalizeCountryName(w.text, TableTranslation);
+    if (stop.empty()) {
+      errors_.push_back(std::to_string(w.line) + ": the stop word \"" + Cp850ToUtf8(w.text) +
+                        "\" holds no letter");
+      good = false;
+    } else {
+      stops_.push_back(std::move(stop));
     }
   }
   for (Target& t : targets_) {
@@ -275,23 +309,28 @@ void Chooser::MarkPrevious() {
     country.push_back(corpus_.CountryOfCodes(line.substr(bar1 + 1, bar2 - bar1 - 1),
                                              line.substr(bar2 + 1)));
   }
-  // Its own names are forms people write: each keeps its codes.
-  for (int i = 1; i <= table.EntryCount; ++i) {
-    if (country[i - 1] >= 0) {
-      AddTarget(country[i - 1], Cp850ToUtf8(table.CountryName[i]), kPreviousEntry, false, true, {});
-    }
-  }
-  watch_.resize(targets_.size());
+  std::vector<std::string> written(table.CountryName.begin() + 1,
+                                   table.CountryName.begin() + 1 + table.EntryCount);
   NormalizeTable(table);
   for (Target& t : targets_) {
     for (int i = 1; i <= table.EntryCount; ++i) {
       if (t.field.find(table.CountryName[i]) == std::string::npos) continue;
+      // What the list before coded right, it still codes right as the room
+      // allows, the names of frequent countries first.
       if (Contains(t.ok, country[i - 1]) && !t.never && t.name) {
-        t.weight = std::max(t.weight, kPrevious);
+        t.weight = std::max(t.weight, frequent_[country[i - 1]] ? kPreviousFrequent : kPrevious);
       }
       break;
     }
   }
+  // Its own names are forms people write: each keeps its codes as the room
+  // allows.
+  for (int i = 1; i <= table.EntryCount; ++i) {
+    if (country[i - 1] >= 0) {
+      AddTarget(country[i - 1], Cp850ToUtf8(written[i - 1]), kPreviousEntry, false, true, {});
+    }
+  }
+  watch_.resize(targets_.size());
 }
 
 void Chooser::BuildCandidates() {
@@ -327,9 +366,10 @@ void Chooser::BuildCandidates() {
             crossed = true;
             first_word = j - 1 - i;
           }
-          if (crossed && first_word < kMinFirstWord) continue;
           const bool whole = i == 0 && j == f.size();
+          if (crossed && first_word < kMinFirstWord && !whole) continue;
           if ((j - i < kMinStem && !whole) || !Letter(f[j - 1])) continue;
+          const bool cut = !whole && !ends[j - 1];
           std::string key = std::to_string(country) + "|" + f.substr(i, j - i);
           if (index.contains(key) || hand_stems.contains(f.substr(i, j - i))) continue;
           index.emplace(std::move(key), static_cast<int>(candidates_.size()));
@@ -339,6 +379,7 @@ void Chooser::BuildCandidates() {
           c.origin = static_cast<int>(ti);
           c.at = i;
           c.whole = whole;
+          c.cut = cut;
           candidates_.push_back(std::move(c));
           longest = std::max(longest, j - i);
         }
@@ -381,6 +422,19 @@ void Chooser::BuildCandidates() {
       }
     }
     if (countries.size() >= kMaxCountriesOfStem) c.generic = true;
+    // A stem that stands in a stop word, or in the name of a subdivision or
+    // town of another country, would code addresses there wrongly, whatever
+    // country they name after it: "Santa Maria, California".
+    if (std::any_of(stops_.begin(), stops_.end(),
+                    [&](const std::string& w) { return w.find(c.stem) != std::string::npos; })) {
+      c.generic = true;
+    }
+    if (!(c.whole && targets_[c.origin].mandatory) && std::any_of(towns_.begin(), towns_.end(), [&](const auto& town) {
+          return !Contains(town.second, c.country) &&
+                 town.first.find(c.stem) != std::string::npos;
+        })) {
+      c.generic = true;
+    }
   }
 }
 
@@ -462,6 +516,7 @@ void Chooser::Greedy() {
     const Candidate& x = candidates_[a.candidate];
     const Candidate& y = candidates_[b.candidate];
     if (x.whole != y.whole) return !x.whole;
+    if (x.Short() != y.Short()) return x.Short();
     if (x.stem.size() != y.stem.size()) return x.stem.size() > y.stem.size();
     return std::tie(x.stem, x.country) > std::tie(y.stem, y.country);
   };
@@ -496,14 +551,15 @@ void Chooser::Greedy() {
     if (!Admissible(c, layer, blocker)) {
       if (blocker < 0) continue;
       watch_[blocker].push_back(top.candidate);
-      // A stem that one other name holds back: that name is decided first.
-      // Waiting on more would spend entries on names nobody asked for.
+      // A stem of a name the list must code, or of a frequent country's, that
+      // one other name holds back: that name is decided first. Waiting on
+      // more would spend entries on names nobody asked for.
       int undecided = 0;
       for (int ti : c.targets) {
         const Target& b = targets_[ti];
         if (b.first_layer == kUndecided && !Contains(b.ok, c.country)) ++undecided;
       }
-      if (gain >= kMandatory && undecided == 1) {
+      if (gain >= kPreviousFrequent && undecided == 1) {
         // The names in the way must be decided first: their stems rise.
         for (int ti : c.targets) {
           Target& b = targets_[ti];
@@ -543,6 +599,46 @@ void Chooser::Greedy() {
   }
 }
 
+void Chooser::DropRedundantStems(std::vector<Entry>& all) const {
+  // A stem whose every text a later entry of its country would code as well
+  // (RUSSIA before RUSSI) holds a line for nothing; the last such go first.
+  const auto matches = [&](size_t target, size_t entry) {
+    return targets_[target].field.find(all[entry].stem) != std::string::npos;
+  };
+  std::vector<bool> gone(all.size(), false);
+  std::vector<std::vector<size_t>> first(all.size());  // the texts each entry codes first
+  for (size_t ti = 0; ti < targets_.size(); ++ti) {
+    for (size_t i = 0; i < all.size(); ++i) {
+      if (matches(ti, i)) {
+        first[i].push_back(ti);
+        break;
+      }
+    }
+  }
+  for (size_t i = all.size(); i-- > 0;) {
+    if (all[i].origin != "stem") continue;
+    std::vector<std::pair<size_t, size_t>> moves;  // (target, its next entry)
+    bool redundant = true;
+    for (size_t ti : first[i]) {
+      size_t next = i + 1;
+      while (next < all.size() && (gone[next] || !matches(ti, next))) ++next;
+      if (next == all.size() || all[next].country != all[i].country) {
+        redundant = false;
+        break;
+      }
+      moves.emplace_back(ti, next);
+    }
+    if (!redundant) continue;
+    gone[i] = true;
+    for (const auto& [ti, next] : moves) first[next].push_back(ti);
+  }
+  std::vector<Entry> kept;
+  for (size_t i = 0; i < all.size(); ++i) {
+    if (!gone[i]) kept.push_back(std::move(all[i]));
+  }
+  all = std::move(kept);
+}
+
 bool Chooser::Finish(const std::string& header, StemChoice& choice) {
   bool good = true;
   for (const Entry& e : pending_) {
@@ -575,6 +671,7 @@ bool Chooser::Finish(const std::string& header, StemChoice& choice) {
       if (!useless || e.origin != "stem") all.push_back(e);
     }
   }
+  DropRedundantStems(all);
 
   // The refusal: every target through the list as QUELVAR looks it up.
   std::vector<int> names(all.size(), 0);
@@ -643,6 +740,12 @@ std::set<Chooser::Key> Chooser::Blockers() const {
 }
 
 bool Chooser::Run(const CountrySource& source, StemChoice& choice) {
+  frequent_.assign(corpus_.countries.size(), false);
+  for (const SourceEntry& e : source.entries) {
+    if (e.section != kFrequentSection) continue;
+    const int country = corpus_.CountryOfCodes(e.numeric, e.alpha);
+    if (country >= 0) frequent_[country] = true;
+  }
   BuildTargets();
   MarkPrevious();
   if (!TakeHandEntries(source)) return false;
@@ -657,12 +760,12 @@ bool Chooser::Run(const CountrySource& source, StemChoice& choice) {
 
 }  // namespace
 
-bool ChooseCountryList(std::string_view hand_source, const NameCorpus& corpus,
-                       const StemChoiceOptions& options, StemChoice& choice,
-                       std::vector<std::string>& errors) {
-  choice = {};
-  CountrySource source;
-  if (!ParseCountrySource(hand_source, source, errors)) return false;
+namespace {
+
+// The rounds within a budget of `options.max_entries` stems and hand entries.
+bool ChooseWithin(const CountrySource& source, const NameCorpus& corpus,
+                  const StemChoiceOptions& options, StemChoice& choice,
+                  std::vector<std::string>& errors) {
   // A name the list must code may wait for other countries' names that
   // nobody decided; the next round decides those first.
   std::set<Chooser::Key> needed;
@@ -671,8 +774,7 @@ bool ChooseCountryList(std::string_view hand_source, const NameCorpus& corpus,
   for (int round = 1; round <= kMaxRounds; ++round) {
     std::vector<std::string> faults;
     Chooser chooser(corpus, options, needed, faults);
-    const bool good = chooser.Run(source, choice);
-    if (good) {
+    if (chooser.Run(source, choice)) {
       best = choice;
       made = true;
     } else if (!made) {
@@ -685,5 +787,32 @@ bool ChooseCountryList(std::string_view hand_source, const NameCorpus& corpus,
   if (!made) return false;
   errors.clear();
   choice = std::move(best);
+  return true;
+}
+
+}  // namespace
+
+bool ChooseCountryList(std::string_view hand_source, const NameCorpus& corpus,
+                       const StemChoiceOptions& options, StemChoice& choice,
+                       std::vector<std::string>& errors) {
+  choice = {};
+  CountrySource source;
+  if (!ParseCountrySource(hand_source, source, errors)) return false;
+  if (!ChooseWithin(source, corpus, options, choice, errors)) return false;
+  // The stems dropped as redundant leave lines free: the choice runs again
+  // with as many more, while the list still fits.
+  StemChoiceOptions wider = options;
+  for (int attempt = 0; attempt < kMaxWidenings; ++attempt) {
+    const int entries = static_cast<int>(choice.lines.size()) - 1;
+    if (entries >= options.max_entries) break;
+    wider.max_entries += options.max_entries - entries;
+    StemChoice again;
+    std::vector<std::string> faults;
+    if (!ChooseWithin(source, corpus, wider, again, faults) ||
+        static_cast<int>(again.lines.size()) - 1 > options.max_entries) {
+      break;
+    }
+    choice = std::move(again);
+  }
   return true;
 }

@@ -27,7 +27,9 @@ const char kCountries[] =
     "NG\tNGA\t566\tNigeria\n"
     "GN\tGIN\t324\tGuinea\n"
     "PG\tPNG\t598\tPapua New Guinea\n"
-    "MF\tMAF\t663\tSaint Martin (French part)\n";
+    "MF\tMAF\t663\tSaint Martin (French part)\n"
+    "MP\tMNP\t580\tNorthern Mariana Islands\n"
+    "BR\tBRA\t076\tBrazil\n";
 
 NameCorpus Corpus(const std::string& names, const std::string& subdivisions = "") {
   NameCorpus corpus;
@@ -119,6 +121,76 @@ TEST(ChooseCountryListTest, LeftOutNamesGetNoCodesAndGenericWordsNoStem) {
   for (const std::string& line : lines) {
     EXPECT_FALSE(line.starts_with("FRENCH|")) << line;
     EXPECT_EQ(line.find("SAINT"), std::string::npos) << line;
+  }
+}
+
+TEST(ChooseCountryListTest, NoStemStandsInAStopWordOrAnotherCountrysPlace) {
+  // MARIANA would code both names at once, and "Santa Mariana" or
+  // "Mariana, Brazil" as the islands; a stop word or the subdivision of
+  // another country refuses it, and each name gets a stem of its own.
+  const std::string names =
+      "MP\ten\tcldr\tMarianas\tt\n"
+      "MP\ten\tiso\tMariana Islands\tt\n"
+      "BR\ten\tcldr\tBrazil\tt\n";
+  struct Case {
+    const char* label;
+    std::string source;
+    std::string subdivisions;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {"nothing in the way", "header: H\n", "", {"H", "MARIAN|580|MNP", "BRAZIL|076|BRA"}},
+      {"a stop word", "header: H\n[stop words]\nSANTA MARIANA\n", "",
+       {"H", "MARIANA ISLANDS|580|MNP", "MARIANAS|580|MNP", "BRAZIL|076|BRA"}},
+      {"another country's subdivision", "header: H\n", "BR\tSanta Mariana, Brazil\tt\n",
+       {"H", "MARIANA ISLANDS|580|MNP", "MARIANAS|580|MNP", "BRAZIL|076|BRA"}},
+      {"the country's own subdivision", "header: H\n", "MP\tMariana, Northern Mariana Islands\tt\n",
+       {"H", "MARIAN|580|MNP", "BRAZIL|076|BRA"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> errors;
+    const std::vector<std::string> lines = Choose(c.source, Corpus(names, c.subdivisions), errors);
+    EXPECT_EQ(errors, std::vector<std::string>{}) << c.label;
+    EXPECT_EQ(lines, c.lines) << c.label;
+  }
+}
+
+TEST(ChooseCountryListTest, KeepsWhatThePreviousListCodedRightFrequentCountriesFirst) {
+  // Room for one entry besides the English names: a name that the list
+  // before coded right wins over two CLDR names that one stem would code,
+  // and of two such names the frequent country's wins (the names other than
+  // the English ones are made up).
+  const std::string names =
+      "NE\ten\tcldr\tNiger\tt\n"
+      "NE\tfr\tcldr\tNijar Ouest\tt\n"
+      "NE\tit\tcldr\tNijar Ovest\tt\n"
+      "BR\ten\tcldr\tBrazil\tt\n"
+      "BR\tde\tcldr\tBrasilien\tt\n"
+      "GN\ten\tcldr\tGuinea\tt\n"
+      "GN\tde\tcldr\tGvineja\tt\n";
+  struct Case {
+    const char* label;
+    std::string source;
+    std::vector<std::string> previous;
+    std::string kept;
+  };
+  const std::vector<Case> cases = {
+      {"the previous list's name", "header: H\n", {"H", "BRASILIEN|076|BRA"},
+       "BRASILIEN|076|BRA"},
+      {"the frequent country's", "header: H\n[frequent]\nGUINEA | 324 | GIN\n",
+       {"H", "BRASILIEN|076|BRA", "GVINEJA|324|GIN"}, "GVINEJA|324|GIN"},
+  };
+  for (const Case& c : cases) {
+    StemChoiceOptions options;
+    options.max_entries = 4;
+    options.previous_lines = c.previous;
+    StemChoice choice;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(ChooseCountryList(c.source, Corpus(names), options, choice, errors))
+        << c.label << ": " << errors.front();
+    EXPECT_EQ(choice.lines.size(), 5u) << c.label;
+    EXPECT_NE(std::find(choice.lines.begin(), choice.lines.end(), c.kept), choice.lines.end())
+        << c.label << ": " << testing::PrintToString(choice.lines);
   }
 }
 

@@ -28,11 +28,11 @@ namespace fs = std::filesystem;
 const fs::path kCountries = fs::path(__FILE__).parent_path().parent_path() / "countries";
 // What the list holds to, in percent of the distinct names: it may get
 // better, not worse.
-constexpr double kCldrFloor = 58.9;
-constexpr double kEnvelopeFloor = 66.8;
+constexpr double kCldrFloor = 56.0;
+constexpr double kEnvelopeFloor = 63.7;
 // Names the list before stems coded right and this one misses, as the room
 // of 395 entries demands; the test prints each.
-constexpr size_t kMaxNamesLost = 114;
+constexpr size_t kMaxNamesLost = 89;
 const std::vector<std::string> kLanguages = {"en", "de", "fr", "es", "it", "nl", "pt"};
 
 // English names of the corpus that get no codes on purpose, and why; the
@@ -208,8 +208,24 @@ TEST_F(NameCorpusTest, ShippedListCodesTheCorpus) {
     }
     return right;
   }()) << "the UTF-8 forms are coded as well as their code page 850 forms";
-  EXPECT_LE(subdivision_wrongs.size(), 9u);
+  EXPECT_EQ(subdivision_wrongs, std::vector<std::string>{}) << "subdivisions with a third country's codes";
   EXPECT_LE(changed.size(), kMaxNamesLost);
+}
+
+TEST_F(NameCorpusTest, WordsAndPlacesOfOtherCountriesGetNoCodes) {
+  // Fields of real addresses that name a place, not a country: a stem that
+  // stands in one would send the mail to the country it was chosen for.
+  LoadedList list(kCountries / "Country.Lst");
+  const std::vector<std::string> fields = {
+      "Santa Maria",  "Marin County",  "Menorca",        "Ocean Springs", "Rio Verde",
+      "Caribbean",    "Dutch Harbor",  "Santa Elena",    "Zealand",       "Grenade",
+      "San Francisco", "Saint Helier", "Islas Galapagos", "Saint-Pierre", "Norfolk",
+      "Wallis",       "Saint Vincent", "Santa Lucia",    "Granada",       "Prince Edward Island",
+      "St. Helens",   "Saint Hubert",  "Martinsville",   "Helena",        "Guernica",
+      "Cambo-les-Bains", "Cameron",    "Caledonia",      "Gambier",       "Barth"};
+  for (const std::string& field : fields) {
+    EXPECT_EQ(list.Codes(field), "999 XXX") << field;
+  }
 }
 
 }  // namespace
