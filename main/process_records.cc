@@ -58,18 +58,11 @@ void ProcessRecords() {
   }
   // Records come many at a time while their lines stand plainly in the
   // input's buffer; the others, and the end, one operation at a time.
-  struct Tail final : RecordTail {
-    RecordCoder* coder;
-    bool TailOf(std::string_view line, std::string_view& tail) override {
-      // A record nearly always starts with a byte that is neither blank
-      // nor NUL, and is then not blank.
-      if (coder == nullptr) return false;
-      if ((line.empty() || line[0] == ' ' || line[0] == '\0') && IsBlankText(line)) return false;
-      tail = coder->CodesFor(line);
-      return true;
-    }
-  } tail_of;
-  tail_of.coder = coder ? &*coder : nullptr;
+  // Without a coder no line is written.
+  struct NoTail final : RecordTail {
+    bool TailOf(std::string_view, std::string_view&) override { return false; }
+  } no_tail;
+  RecordTail& tail_of = coder ? static_cast<RecordTail&>(*coder) : no_tail;
   constexpr std::string_view kLabel = "Processing Record:  ";
   for (;;) {
     if (!CopyPlainRecords(kInputChannel, kOutputChannel, 7, 5, kLabel, p.RecordCount, tail_of)

@@ -24,9 +24,10 @@ class ByteMemo {
   ByteMemo(size_t max_keys, size_t max_key_length);
 
   // The value remembered for `key`; otherwise `compute(key)`, remembered
-  // when there is room. REQUIRES: compute returns 0 to 32767.
+  // when there is room. REQUIRES: compute returns 0 to 32767. Formed into
+  // its caller: the probe is run once a record, and a call costs it more.
   template <typename Compute>
-  int FindOrAdd(std::string_view key, Compute&& compute);
+  [[gnu::always_inline]] inline int FindOrAdd(std::string_view key, Compute&& compute);
 
   size_t keys() const { return used_; }
   // The bytes of the remembered keys too long to stand in their slots.

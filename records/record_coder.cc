@@ -5,6 +5,7 @@
 #include "countries/normalize.h"
 #include "records/field_extraction.h"
 #include "records/output_record.h"
+#include "util/text_utils.h"
 
 RecordCoder::RecordCoder(const RunSettings& settings, const CountryTable& table)
     : settings_(settings),
@@ -30,9 +31,19 @@ int RecordCoder::Compute(std::string_view raw_field) {
   return lookup_.FindEntry(field_);
 }
 
-std::string_view RecordCoder::CodesFor(std::string_view record_line) {
+std::string_view RecordCoder::Codes(std::string_view record_line) {
   const std::string_view raw = fixed_ ? FixedFieldBytes(record_line, settings_)
                                       : DelimitedFieldBytes(record_line, settings_);
   const int tail = memo_.FindOrAdd(raw, [this](std::string_view r) { return Compute(r); });
   return tails_[static_cast<size_t>(tail)];
+}
+
+std::string_view RecordCoder::CodesFor(std::string_view record_line) { return Codes(record_line); }
+
+bool RecordCoder::TailOf(std::string_view line, std::string_view& tail) {
+  // A record nearly always starts with a byte that is neither blank nor
+  // NUL, and is then not blank.
+  if ((line.empty() || line[0] == ' ' || line[0] == '\0') && IsBlankText(line)) return false;
+  tail = Codes(line);
+  return true;
 }

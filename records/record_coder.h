@@ -9,12 +9,14 @@
 #include <string_view>
 #include <vector>
 
+#include "console/console.h"
 #include "countries/country_table.h"
 #include "records/byte_memo.h"
 #include "records/code_lookup.h"
 #include "records/run_settings.h"
 
-class RecordCoder {
+// It is the record copy's tail itself, so that a record costs one call.
+class RecordCoder final : public RecordTail {
  public:
   static constexpr size_t kMaxRememberedFields = 16384;
   static constexpr size_t kMaxRememberedLength = 64;
@@ -31,10 +33,16 @@ class RecordCoder {
   // while the coder lives.
   std::string_view CodesFor(std::string_view record_line);
 
+  // False for a blank `line` (not written); otherwise `tail` is
+  // CodesFor(line).
+  bool TailOf(std::string_view line, std::string_view& tail) override;
+
   size_t RememberedFields() const { return memo_.keys(); }
 
  private:
   int Compute(std::string_view raw_field);
+  // CodesFor's steps, formed inline into both callers.
+  [[gnu::always_inline]] inline std::string_view Codes(std::string_view record_line);
 
   const RunSettings& settings_;
   bool fixed_;

@@ -12,6 +12,7 @@
 #include "records/field_extraction.h"
 #include "records/name_matcher.h"
 #include "records/output_record.h"
+#include "util/text_utils.h"
 
 namespace {
 
@@ -104,8 +105,21 @@ TEST(RecordCoderTest, TailIsWhatThePlainStepsForm) {
     settings.UseLiterals = l.literals;
     settings.FieldNumber = l.number;
     RecordCoder coder(settings, table);
-    for (const std::string& line : Lines(random, 400, 6000)) {
-      ASSERT_EQ(coder.CodesFor(line), PlainTail(settings, table, line)) << l.name << ": " << line;
+    std::vector<std::string> lines = Lines(random, 400, 6000);
+    // As the record copy's tail: blank lines, with or without NULs, are not
+    // written; a line starting with a blank or NUL that is not blank is.
+    for (const std::string& blank : {""s, "   "s, "\0 \0"s, " \t"s, " x"s, "\0NIGER"s}) {
+      lines.insert(lines.begin() + static_cast<long>(random() % lines.size()), blank);
+    }
+    for (const std::string& line : lines) {
+      const std::string plain = PlainTail(settings, table, line);
+      ASSERT_EQ(coder.CodesFor(line), plain) << l.name << ": " << line;
+      std::string_view tail = "unset";
+      const bool written = coder.TailOf(line, tail);
+      ASSERT_EQ(written, !IsBlankText(line)) << l.name << ": " << line;
+      if (written) {
+        ASSERT_EQ(tail, plain) << l.name << ": " << line;
+      }
     }
   }
 }
