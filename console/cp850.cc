@@ -66,40 +66,53 @@ void AppendUtf8(std::string& out, char32_t c) {
   }
 }
 
+size_t Utf8SequenceAt(std::string_view text, size_t pos, char32_t& c) {
+  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(pos);
+  size_t length;
+  char32_t least;
+  if (lead < 0x80) {
+    c = lead;
+    return 1;
+  } else if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, least = 0x80, c = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, least = 0x800, c = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, least = 0x10000, c = lead & 0x07;
+  } else {
+    return 0;
+  }
+  if (text.size() - pos < length) return 0;
+  for (size_t i = 1; i < length; ++i) {
+    const unsigned char b = byte(pos + i);
+    if ((b & 0xC0) != 0x80) return 0;
+    c = (c << 6) | (b & 0x3F);
+  }
+  if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
+  return length;
+}
+
 namespace {
 
-// Decodes one UTF-8 character at `i`; false for a malformed sequence.
-bool DecodeUtf8(std::string_view s, size_t& i, char32_t& c) {
-  unsigned char b = static_cast<unsigned char>(s[i]);
-  int extra;
-  if (b < 0x80) {
-    c = b;
-    extra = 0;
-  } else if ((b & 0xE0) == 0xC0) {
-    c = b & 0x1F;
-    extra = 1;
-  } else if ((b & 0xF0) == 0xE0) {
-    c = b & 0x0F;
-    extra = 2;
-  } else if ((b & 0xF8) == 0xF0) {
-    c = b & 0x07;
-    extra = 3;
-  } else {
-    ++i;
-    return false;
+// The bytes a broken sequence at `i` spans, for replacing it by one "?": its
+// lead byte and as many continuation bytes as the lead announces and follow.
+size_t BrokenSequenceLength(std::string_view s, size_t i) {
+  const unsigned char lead = static_cast<unsigned char>(s[i]);
+  const size_t extra = (lead & 0xE0) == 0xC0   ? 1
+                       : (lead & 0xF0) == 0xE0 ? 2
+                       : (lead & 0xF8) == 0xF0 ? 3
+                                               : 0;
+  size_t length = 1;
+  while (length <= extra && i + length < s.size() &&
+         (static_cast<unsigned char>(s[i + length]) & 0xC0) == 0x80) {
+    ++length;
   }
-  ++i;
-  for (int k = 0; k < extra; ++k, ++i) {
-    if (i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
-      return false;
-    }
-    c = (c << 6) | (static_cast<unsigned char>(s[i]) & 0x3F);
-  }
-  static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
-  return c >= kMin[extra] && c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
+  return length;
 }
 
 }  // namespace
+
 
 char32_t Cp850Glyph(unsigned char b) {
   if (b < 0x80) return kLowGlyph[b];
@@ -133,15 +146,16 @@ bool Utf8TextToCp850(std::string_view text, std::string& out) {
   out.clear();
   size_t i = 0;
   while (i < text.size()) {
-    const size_t start = i;
     char32_t c;
     unsigned char b;
-    if (!DecodeUtf8(text, i, c)) return false;
+    const size_t length = Utf8SequenceAt(text, i, c);
+    if (length == 0) return false;
     if (UnicodeToCp850(c, b)) {
       out += static_cast<char>(b);
     } else {
-      out.append(text.substr(start, i - start));
+      out.append(text.substr(i, length));
     }
+    i += length;
   }
   return true;
 }
@@ -153,12 +167,14 @@ bool Utf8ToCp850(std::string_view name, std::string& out) {
   while (i < name.size()) {
     char32_t c;
     unsigned char b;
-    if (DecodeUtf8(name, i, c) && UnicodeToCp850(c, b)) {
+    const size_t length = Utf8SequenceAt(name, i, c);
+    if (length != 0 && UnicodeToCp850(c, b)) {
       out += static_cast<char>(b);
     } else {
       out += '?';
       whole = false;
     }
+    i += length != 0 ? length : BrokenSequenceLength(name, i);
   }
   return whole;
 }

@@ -3,6 +3,7 @@
 // this system. The contents of files are never converted.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,12 @@ char32_t Cp850Glyph(unsigned char b);
 // The byte of code page 850 for a typed character; false when the code page
 // lacks it. ASCII characters stand for themselves.
 bool UnicodeToCp850(char32_t c, unsigned char& b);
+
+// The length of the well-formed UTF-8 sequence at `pos` of `text` (1 to 4)
+// with its character in `c`; 0 when the bytes there are not one (a stray
+// continuation byte, a sequence cut short, an overlong form, a surrogate,
+// or beyond U+10FFFF). REQUIRES: pos < text.size().
+size_t Utf8SequenceAt(std::string_view text, size_t pos, char32_t& c);
 
 // Appends character c encoded as UTF-8.
 void AppendUtf8(std::string& out, char32_t c);

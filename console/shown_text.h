@@ -1,16 +1,9 @@
 // Bytes of a file (a list name, a mailing list's field) shown as UTF-8 text
-// on the terminal or in a report, and the UTF-8 decoding that needs.
+// on the terminal or in a report.
 #pragma once
 
-#include <cstddef>
 #include <string>
 #include <string_view>
-
-// The length of the well-formed UTF-8 sequence at `pos` of `text` (1 to 4)
-// with its character in `c`; 0 when the bytes there are not one (a stray
-// continuation byte, a sequence cut short, an overlong form, a surrogate,
-// or beyond U+10FFFF). REQUIRES: pos < text.size().
-size_t Utf8SequenceAt(std::string_view text, size_t pos, char32_t& c);
 
 // True when `text` is well-formed UTF-8 holding at least one multi-byte
 // sequence: what a UTF-8 editor or export writes for a non-ASCII name.

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "console/cp850.h"
+
 namespace {
 
 TEST(Utf8SequenceAtTest, TakesWellFormedSequencesOnly) {
