@@ -76,31 +76,9 @@ std::string_view TrimBlankEnds(std::string_view text) {
 }  // namespace
 
 std::string_view CountryFieldAsWritten(std::string_view record_line, const RunSettings& layout) {
-  if (layout.SourceFormat == "F") {
-    const size_t start = static_cast<size_t>(std::max<int>(layout.FieldStart, 1)) - 1;
-    if (start >= record_line.size()) return {};
-    return record_line.substr(start, static_cast<size_t>(std::max<int>(layout.FieldLength, 0)));
-  }
-  if (layout.SourceFormat != "D") return record_line;
-  // The walk of ExtractDelimitedField, keeping the field it stops at.
-  const std::string_view delimiter = layout.FieldDelimiter;
-  std::string_view rest = record_line;
-  std::string_view taken;
-  for (int counter = 1;; ++counter) {
-    size_t next = std::string_view::npos;  // where the rest goes on
-    if (!rest.empty() && rest.front() == '"') {
-      const size_t close = rest.find('"', 1);
-      taken = rest.substr(1, close == std::string_view::npos ? close : close - 1);
-      if (close != std::string_view::npos) next = close + 2;
-    } else {
-      const size_t found = delimiter.empty() ? (rest.size() > 1 ? 1 : std::string_view::npos)
-                                             : rest.find(delimiter, 1);
-      taken = rest.substr(0, found);
-      if (found != std::string_view::npos) next = found + delimiter.size();
-    }
-    rest = next < rest.size() ? rest.substr(next) : std::string_view();
-    if (counter == layout.FieldNumber || rest.empty()) return taken;
-  }
+  if (layout.SourceFormat == "F") return FixedFieldBytes(record_line, layout);
+  if (layout.SourceFormat == "D") return DelimitedFieldBytes(record_line, layout);
+  return record_line;
 }
 
 bool MatchesInsideWord(std::string_view written, std::string_view field, std::string_view name) {
