@@ -21,8 +21,8 @@ struct Bytes16 {
   uint64_t low, high;
 };
 
-// The n bytes as two words that may overlap: 16 <= n <= 32 for 16-byte
-// words, 8 <= n <= 16 for 8-byte ones, 4 <= n <= 8 for 4-byte ones.
+// The n bytes as two words that may overlap: sizeof(Word) <= n <=
+// 2 * sizeof(Word).
 template <typename Word>
 inline void CopyBytesByTwoWords(char* dst, const char* src, size_t n) {
   Word a, b;
@@ -32,21 +32,26 @@ inline void CopyBytesByTwoWords(char* dst, const char* src, size_t n) {
   std::memcpy(dst + n - sizeof b, &b, sizeof b);
 }
 
+// Thirty-two bytes moved as one (two moves without AVX).
+struct Bytes32 {
+  uint64_t w[4];
+};
+// Sixty-four bytes moved as one.
+struct Bytes64 {
+  uint64_t w[8];
+};
+
 // memcpy(dst, src, n), inline up to 128 bytes (a record's length). Touches
-// only [src, src + n) and [dst, dst + n); the two must not overlap.
+// only [src, src + n) and [dst, dst + n); the two must not overlap. Up to
+// 128 bytes the first and the last bytes are moved as two words that may
+// overlap: no loop, and no branch that depends on more than n's range.
 inline void CopyBytes(char* dst, const char* src, size_t n) {
   if (n > 128) {
     std::memcpy(dst, src, n);
+  } else if (n > 64) {
+    CopyBytesByTwoWords<Bytes64>(dst, src, n);
   } else if (n > 32) {
-    // Whole 16-byte words, then the last 16 bytes, overlapping.
-    for (size_t i = 0; i + 16 < n; i += 16) {
-      Bytes16 w;
-      std::memcpy(&w, src + i, sizeof w);
-      std::memcpy(dst + i, &w, sizeof w);
-    }
-    Bytes16 last;
-    std::memcpy(&last, src + n - 16, sizeof last);
-    std::memcpy(dst + n - 16, &last, sizeof last);
+    CopyBytesByTwoWords<Bytes32>(dst, src, n);
   } else if (n >= 16) {
     CopyBytesByTwoWords<Bytes16>(dst, src, n);
   } else if (n >= 8) {
@@ -119,6 +124,44 @@ inline const char* FindByte(const char* begin, const char* p, const char* end, c
     if (*p == c) return p;
   }
   return end;
+}
+
+// True when none of the n bytes at p is below 27: no CR, LF, NUL or Ctrl+Z
+// stands among them (nor a TAB or another control byte, which the caller
+// then looks at more closely). REQUIRES: n >= 16. The blocks are folded by
+// their least byte and tested once, so a line costs two operations a block.
+inline bool NoByteBelow27(const char* p, size_t n) {
+#if defined(__AVX2__)
+  if (n >= 32) {
+    auto load = [p](size_t i) {
+      return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+    };
+    __m256i least = load(n - 32);
+    size_t i = 0;
+    for (; i + 64 <= n; i += 64) least = _mm256_min_epu8(least, _mm256_min_epu8(load(i), load(i + 32)));
+    if (i + 32 < n) least = _mm256_min_epu8(least, load(i));
+    const __m256i sub = _mm256_set1_epi8(kCtrlZ);
+    const __m256i low = _mm256_cmpeq_epi8(_mm256_max_epu8(least, sub), sub);
+    return _mm256_testz_si256(low, low) != 0;
+  }
+#endif
+#if defined(__SSE2__)
+  auto load = [p](size_t i) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)); };
+  __m128i least = load(n - 16);
+  size_t i = 0;
+  for (; i + 64 <= n; i += 64) {
+    least = _mm_min_epu8(least, _mm_min_epu8(_mm_min_epu8(load(i), load(i + 16)),
+                                             _mm_min_epu8(load(i + 32), load(i + 48))));
+  }
+  for (; i + 16 < n; i += 16) least = _mm_min_epu8(least, load(i));
+  const __m128i sub = _mm_set1_epi8(kCtrlZ);
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(least, sub), sub)) == 0;
+#else
+  for (size_t i = 0; i < n; ++i) {
+    if (static_cast<unsigned char>(p[i]) <= static_cast<unsigned char>(kCtrlZ)) return false;
+  }
+  return true;
+#endif
 }
 
 // The first byte at or after p that the line rules of text files look at:

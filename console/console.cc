@@ -43,6 +43,8 @@ constexpr int kReportPauseMs = 300;
 constexpr size_t kStreamFlushSize = 64 * 1024;
 constexpr size_t kStreamCapacity = 2 * kStreamFlushSize;
 constexpr size_t kInputBufferSize = 64 * 1024;
+// The most by which the counter on the screen is counted up in its cells.
+constexpr int32_t kCountUpStepsMax = 64;
 // The longest counter label whose line is kept formed.
 constexpr size_t kCounterLabelMax = 48;
 constexpr size_t kCounterLineRoom = 160;
@@ -720,32 +722,45 @@ const char* CounterLine(std::string_view label, int32_t number) {
   return line;
 }
 
+namespace {
+
+// PrintCounterLine on the screen, without looking at signals first: the
+// record copy shows the count it has reached whatever comes next.
+void ShowCounterLine(int row, int column, std::string_view label, int32_t number) {
+  Console& c = console;
+  Screen& s = c.screen;
+  // A number a little after the last one, nothing else changed: counted
+  // up in its cells.
+  if (number > c.screen_counter_number && c.screen_counter_number >= 0 &&
+      number - c.screen_counter_number <= kCountUpStepsMax &&
+      label.size() == c.screen_counter_label.size() &&
+      SameBytes(label.data(), c.screen_counter_label.data(), label.size()) &&
+      s.CountUpInPlace(row, column, label.size(), c.screen_counter_text_size,
+                       c.screen_counter_version,
+                       static_cast<unsigned>(number - c.screen_counter_number))) {
+    c.screen_counter_number = number;
+    c.screen_counter_version = s.version();
+    MaybeRender();
+    return;
+  }
+  if (!s.MoveCursor(row, column)) RaiseRunError(kErrIllegalFunctionCall);
+  s.PrintText(label);
+  const std::string_view text = c.counter.Text(number);
+  s.PrintLine(text);
+  c.screen_counter_label.assign(label);
+  c.screen_counter_number = number;
+  c.screen_counter_text_size = text.size();
+  c.screen_counter_version = s.version();
+  MaybeRender();
+}
+
+}  // namespace
+
 void PrintCounterLine(int row, int column, std::string_view label, int32_t number) {
   Console& c = console;
   CheckSignals();
   if (c.display_tty) {
-    Screen& s = c.screen;
-    // The number after the last one, nothing else changed: counted up in
-    // its cells.
-    if (number > 0 && number - 1 == c.screen_counter_number &&
-        label.size() == c.screen_counter_label.size() &&
-        SameBytes(label.data(), c.screen_counter_label.data(), label.size()) &&
-        s.CountUpInPlace(row, column, label.size(), c.screen_counter_text_size,
-                         c.screen_counter_version)) {
-      c.screen_counter_number = number;
-      c.screen_counter_version = s.version();
-      MaybeRender();
-      return;
-    }
-    if (!s.MoveCursor(row, column)) RaiseRunError(kErrIllegalFunctionCall);
-    s.PrintText(label);
-    const std::string_view text = c.counter.Text(number);
-    s.PrintLine(text);
-    c.screen_counter_label.assign(label);
-    c.screen_counter_number = number;
-    c.screen_counter_text_size = text.size();
-    c.screen_counter_version = s.version();
-    MaybeRender();
+    ShowCounterLine(row, column, label, number);
     return;
   }
   if (!c.screen.MoveCursor(row, column)) RaiseRunError(kErrIllegalFunctionCall);
@@ -792,15 +807,13 @@ struct CopyWindows {
   }
 };
 
-// True when PollKey would give "" at once with no other effect than
-// counting its clock, which this then counts in its place: the record copy
-// then spares the call and its empty string.
-inline bool NoKeyYet(Console& c) {
-  if (SignalArrived() || !c.keys.empty()) return false;
-  if (!c.keyboard_tty) return c.input_end && c.input_pos == c.input_len;
-  if (c.polls_unclocked + 1 >= kClockStride) return false;
-  ++c.polls_unclocked;
-  return true;
+// How many records in a row PollKey would give "" for at once, with no
+// other effect than counting its clock: the record copy then spares the
+// calls and counts the clock in their place.
+inline size_t PollsWithoutLook(const Console& c) {
+  if (SignalArrived() || !c.keys.empty()) return 0;
+  if (!c.keyboard_tty) return c.input_end && c.input_pos == c.input_len ? SIZE_MAX : 0;
+  return kClockStride - 1 - c.polls_unclocked;
 }
 
 }  // namespace
@@ -817,56 +830,151 @@ std::string CopyPlainRecords(int in, int out, int row, int column, std::string_v
                       CounterLine(label, count) != nullptr;
   if (stream && !c.screen.MoveCursor(row, column)) RaiseRunError(kErrIllegalFunctionCall);
   char* const counter = c.counter_line;
-  while (count < INT32_MAX) {
-    // The line is taken before its count is shown, but counts as read only
-    // once the count is: an error in between leaves it unread.
-    InputWindow rest{w.read, w.input.end};
-    std::string_view line;
-    if (!TakePlainLine(rest, line)) break;
-    ++count;
-    const size_t line_size = c.counter_line_size;
-    const size_t text_size = line_size - c.counter_label_size - 2;
-    // The number's last digit stands before its blank and the CR LF; nine
-    // times in ten it is all that changes. (In the stream the line is
-    // always formed: the label stays the same.)
-    const char last_digit = stream ? counter[line_size - 4] : '9';
-    if (stream && (last_digit != '9' ||
-                   NumberLineCounter::FitsOneMore(counter + c.counter_label_size, text_size))) {
-      CheckSignals();
-      // The line as it stood is copied first and then counted up in both
-      // places: loading it whole right after changing a byte of it would
-      // wait for that store.
-      if (c.stream_size + line_size > kStreamCapacity) FlushStream();
-      char* copy = c.stream.get() + c.stream_size;
-      CopyBytes(copy, counter, line_size);
-      if (last_digit != '9') {
-        copy[line_size - 4] = static_cast<char>(last_digit + 1);
-        counter[line_size - 4] = static_cast<char>(last_digit + 1);
-      } else {
-        NumberLineCounter::CountUp(copy + c.counter_label_size, text_size);
-        NumberLineCounter::CountUp(counter + c.counter_label_size, text_size);
-      }
-      c.counter_number = count;
-      c.stream_size += line_size;
-      if (c.stream_size >= kStreamFlushSize) FlushStream();
-    } else {
-      PrintCounterLine(row, column, label, count);
+  // The records come a batch at a time: their lines taken, their tails
+  // found in one call, then each counted and written. The screen shows the
+  // count at each batch's end, and before anything that may end the run:
+  // it is drawn only every few milliseconds anyway.
+  const bool screen = c.display_tty;
+  int32_t shown = count;
+  auto show = [&] {
+    if (screen && shown != count) {
+      ShowCounterLine(row, column, label, count);
+      shown = count;
     }
-    w.read = rest.next;
-    std::string_view tail;
-    if (tail_of.TailOf(line, tail)) {
+  };
+  // Writes the output record of `line`: Error 5 when it is too long.
+  auto write = [&](std::string_view line, std::string_view tail) {
+    const size_t length = line.size() + tail.size();
+    if (length > kMaxTextLength) {
+      show();
+      RaiseRunError(kErrIllegalFunctionCall);
+    }
+    char* o = w.written;
+    CopyBytes(o, line.data(), line.size());
+    CopyBytes(o + line.size(), tail.data(), tail.size());
+    o[length] = '\r';
+    o[length + 1] = '\n';
+    w.written = o + length + 2;
+    w.output.line_ends->push_back(static_cast<uint32_t>(w.written - w.output.start));
+    if (static_cast<size_t>(w.written - w.output.start) >= kOutputPiece) {
+      show();
+      w.WriteOutPiece();
+    }
+  };
+  constexpr size_t kBatch = 64;
+  std::string_view lines[kBatch];
+  std::string_view tails[kBatch];
+  while (count < INT32_MAX) {
+    // The batch ends with the record after which PollKey would look.
+    const size_t free_polls = PollsWithoutLook(c);
+    size_t n = std::min({kBatch, static_cast<size_t>(INT32_MAX - count),
+                         free_polls == SIZE_MAX ? SIZE_MAX : free_polls + 1});
+    InputWindow rest{w.read, w.input.end};
+    n = TakePlainLines(rest, lines, n);
+    if (n == 0) break;
+    const size_t coded = tail_of.TailsOf(lines, n, tails);
+    // The loop's state stays in locals, stored back before anything that
+    // may end the run and after the batch: a store of a byte may alias
+    // anything read through memory.
+    const char* read = w.read;
+    char* o = w.written;
+    char* o_start = w.output.start;
+    std::vector<uint32_t>& ends = *w.output.line_ends;
+    // The stream has room for the batch's counter lines, one digit longer.
+    char* sp = nullptr;
+    size_t line_size = 0, digit_at = 0;
+    if (stream) {
+      if (c.stream_size + coded * (c.counter_line_size + 1) > kStreamCapacity) FlushStream();
+      sp = c.stream.get() + c.stream_size;
+      line_size = c.counter_line_size;
+      digit_at = line_size - 4;
+    }
+    auto store_back = [&] {
+      w.read = read;
+      w.written = o;
+      if (stream) {
+        c.stream_size = static_cast<size_t>(sp - c.stream.get());
+        c.counter_number = count;
+      }
+    };
+    for (size_t i = 0; i < coded; ++i) {
+      ++count;
+      if (stream) {
+        // The number's last digit stands before its blank and the CR LF;
+        // nine times in ten it is all that changes. The line as it stood
+        // is copied first and then counted up in both places: loading it
+        // whole right after changing a byte of it would wait for that
+        // store.
+        const char last_digit = counter[digit_at];
+        CopyBytes(sp, counter, line_size);
+        if (last_digit != '9') [[likely]] {
+          sp[digit_at] = static_cast<char>(last_digit + 1);
+          counter[digit_at] = static_cast<char>(last_digit + 1);
+          sp += line_size;
+        } else {
+          const size_t label_size = c.counter_label_size;
+          const size_t text_size = line_size - label_size - 2;
+          if (NumberLineCounter::FitsOneMore(counter + label_size, text_size)) {
+            NumberLineCounter::CountUp(sp + label_size, text_size);
+            NumberLineCounter::CountUp(counter + label_size, text_size);
+            sp += line_size;
+          } else {
+            // One digit more: the line is formed afresh.
+            --count;
+            store_back();
+            ++count;
+            PrintCounterLine(row, column, label, count);
+            sp = c.stream.get() + c.stream_size;
+            line_size = c.counter_line_size;
+            digit_at = line_size - 4;
+          }
+        }
+      } else if (!screen) {
+        store_back();
+        PrintCounterLine(row, column, label, count);
+      }
+      read = i + 1 < n ? lines[i + 1].data() : rest.next;
+      const std::string_view line = lines[i];
+      const std::string_view tail = tails[i];
+      if (tail.data() == nullptr) continue;
       const size_t length = line.size() + tail.size();
-      if (length > kMaxTextLength) RaiseRunError(kErrIllegalFunctionCall);
-      char* o = w.written;
+      if (length > kMaxTextLength) {
+        store_back();
+        show();
+        RaiseRunError(kErrIllegalFunctionCall);
+      }
       CopyBytes(o, line.data(), line.size());
       CopyBytes(o + line.size(), tail.data(), tail.size());
       o[length] = '\r';
       o[length + 1] = '\n';
-      w.written = o + length + 2;
-      w.output.line_ends->push_back(static_cast<uint32_t>(w.written - w.output.start));
-      if (static_cast<size_t>(w.written - w.output.start) >= kOutputPiece) w.WriteOutPiece();
+      o += length + 2;
+      ends.push_back(static_cast<uint32_t>(o - o_start));
+      if (static_cast<size_t>(o - o_start) >= kOutputPiece) [[unlikely]] {
+        store_back();
+        show();
+        w.WriteOutPiece();
+        o = w.written;
+        o_start = w.output.start;
+      }
     }
-    if (NoKeyYet(c)) continue;
+    store_back();
+    if (stream && c.stream_size >= kStreamFlushSize) FlushStream();
+    size_t done = coded;
+    if (coded < n) {
+      // A line whose tail may fail takes its steps one at a time.
+      show();
+      ++count;
+      PrintCounterLine(row, column, label, count);
+      shown = count;
+      w.read = coded + 1 < n ? lines[coded + 1].data() : rest.next;
+      std::string_view tail;
+      if (tail_of.TailOf(lines[coded], tail)) write(lines[coded], tail);
+      ++done;
+    }
+    show();
+    const bool look = done > free_polls || SignalArrived();
+    if (c.keyboard_tty) c.polls_unclocked += static_cast<unsigned>(look ? done - 1 : done);
+    if (!look) continue;
     std::string key = PollKey();
     if (!key.empty()) return key;
   }

@@ -2,6 +2,7 @@
 // one place where every way out of a run is turned into its end.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -37,6 +38,12 @@ void PrintCounterLine(int row, int column, std::string_view label, int32_t numbe
 class RecordTail {
  public:
   virtual bool TailOf(std::string_view line, std::string_view& tail) = 0;
+  // TailOf for many lines in one call: tails[i] for lines[i], a tail whose
+  // data() is nullptr for a line not written. Returns how many lines it
+  // gave tails to, in order: fewer than n when the next line's TailOf might
+  // raise an error, which it then raises in its place. The tails stay valid
+  // while the object lives and is not otherwise used.
+  virtual size_t TailsOf(const std::string_view* lines, size_t n, std::string_view* tails) = 0;
 
  protected:
   ~RecordTail() = default;

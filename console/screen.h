@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -77,20 +78,33 @@ class Screen {
   // For a running count: when PrintText of a label of `label_size` bytes
   // and PrintLine of a number's text of `text_size` bytes, made at row
   // `row` (1 to 23), column `column`, are the last change (version() is
-  // what it was right after them), counts the number up in its cells and
-  // leaves the cursor as printing the next number's text there would.
-  // Returns false, changing nothing, when that does not hold or the next
-  // number has one digit more.
+  // what it was right after them), counts the number up `steps` times in
+  // its cells and leaves the cursor as printing that number's text there
+  // would. Returns false, changing nothing, when that does not hold or that
+  // number has more digits.
   bool CountUpInPlace(int row, int column, size_t label_size, size_t text_size,
-                      uint64_t version) {
+                      uint64_t version, unsigned steps = 1) {
     if (version != version_ || row < 1 || row >= kScrollRows || column < 1 ||
         static_cast<size_t>(column - 1) + label_size + text_size > kScreenColumns ||
         text_size < 3) {
       return false;
     }
     char* text = reinterpret_cast<char*>(&cells_[row - 1][column - 1 + label_size]);
-    if (!NumberLineCounter::FitsOneMore(text, text_size)) return false;
-    NumberLineCounter::CountUp(text, text_size);
+    if (steps == 1) {
+      if (!NumberLineCounter::FitsOneMore(text, text_size)) return false;
+      NumberLineCounter::CountUp(text, text_size);
+    } else {
+      // Counted up on a copy, so that a number that needs one more digit
+      // leaves the cells as they were.
+      char counted[kNumberTextSize];
+      if (text_size > sizeof counted) return false;
+      std::memcpy(counted, text, text_size);
+      for (unsigned i = 0; i < steps; ++i) {
+        if (!NumberLineCounter::FitsOneMore(counted, text_size)) return false;
+        NumberLineCounter::CountUp(counted, text_size);
+      }
+      std::memcpy(text, counted, text_size);
+    }
     row_ = row + 1;
     column_ = 1;
     ++version_;

@@ -202,10 +202,10 @@ TEST(ScreenTest, NumberLineCounterCountsUpAsNumberLineTextFormats) {
   for (int32_t n : {7, 8, 3, 4, 100, 99, 100, INT32_MIN, INT32_MIN + 1, 0, 1}) check(n);
 }
 
-// A count counted up in its cells leaves the screen as printing the label
-// and the next number's text there does, at places across the screen and
-// across changes in the number of digits (where it declines); any change
-// in between makes it decline too.
+// A count counted up in its cells, by one or by several, leaves the screen
+// as printing the label and that number's text there does, at places
+// across the screen and across changes in the number of digits (where it
+// declines, changing nothing); any change in between makes it decline too.
 TEST(ScreenTest, CountUpInPlaceIsPrintingTheNextNumber) {
   const std::string label = "Processing Record:  ";
   for (int row : {1, 7, 23}) {
@@ -217,10 +217,13 @@ TEST(ScreenTest, CountUpInPlaceIsPrintingTheNextNumber) {
       }
       size_t text_size = 0;
       uint64_t version = 0;
-      for (int32_t n = 1; n <= 1100; ++n) {
+      // Steps of one, then of up to 23 (several of which cross a power of ten).
+      int32_t last = 0;
+      for (int32_t n = 1; n <= 1100; last = n, n += n < 300 ? 1 : 1 + n % 23) {
         char buffer[kNumberTextSize];
         const std::string_view text = NumberLineText(n, buffer);
-        if (!fast.CountUpInPlace(row, column, label.size(), text_size, version)) {
+        if (!fast.CountUpInPlace(row, column, label.size(), text_size, version,
+                                 static_cast<unsigned>(n - last))) {
           ASSERT_TRUE(fast.MoveCursor(row, column));
           fast.PrintText(label);
           fast.PrintLine(text);

@@ -537,8 +537,7 @@ std::string_view ReadLineView(int channel) {
 
 size_t TakeLines(int channel, std::string_view* lines, size_t max) {
   InputWindow window = BorrowInput(channel);
-  size_t taken = 0;
-  while (taken < max && TakePlainLine(window, lines[taken])) ++taken;
+  const size_t taken = TakePlainLines(window, lines, max);
   ReturnInput(channel, window.next);
   return taken;
 }

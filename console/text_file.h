@@ -70,6 +70,31 @@ inline bool TakePlainLine(InputWindow& window, std::string_view& line) {
   window.next = cr + (cr[1] == '\n' ? 2 : 1);
   return true;
 }
+// TakePlainLine up to `max` times, the lines into `lines`; the number taken.
+// The lines of a list mostly have one length: a line as long as the one
+// before is taken when the byte behind it is its CR and none of its bytes
+// is one the line rules look at, which is tested for the whole line at
+// once; any other line by the scan to its CR.
+inline size_t TakePlainLines(InputWindow& window, std::string_view* lines, size_t max) {
+  const char* p = window.next;
+  const char* const end = window.end;
+  size_t size = 0;  // the last line's, 0 before the first one
+  size_t taken = 0;
+  while (taken < max) {
+    if (size >= 16 && static_cast<size_t>(end - p) > size + 1 && p[size] == '\r' &&
+        NoByteBelow27(p, size)) {
+      lines[taken++] = std::string_view(p, size);
+      p += size + (p[size + 1] == '\n' ? 2 : 1);
+      continue;
+    }
+    InputWindow rest{p, end};
+    if (!TakePlainLine(rest, lines[taken])) break;
+    size = lines[taken++].size();
+    p = rest.next;
+  }
+  window.next = p;
+  return taken;
+}
 // An output window: room [next, end) for whole lines, each line end's
 // buffer offset (from `start`) to be added to `line_ends`; empty for a
 // channel written line by line. ReturnOutput takes the lines up to `next`

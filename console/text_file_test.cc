@@ -212,6 +212,27 @@ std::string SparseBytes(size_t size, unsigned seed) {
   return s;
 }
 
+// Lines that mostly have one length, as a fixed layout's do, each byte the
+// line rules look at (and a TAB, which they do not) standing now and then
+// alone at any place of a line: lines taken by their length must still
+// meet them.
+std::string OneLengthBytes(size_t size, size_t length, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::uniform_int_distribution<int> rare(0, 3999), rule(0, 4), letter('A', 'z'), odd(0, 30);
+  const char kRules[] = {'\r', '\n', '\0', '\t', '\r'};
+  std::string s;
+  while (s.size() < size) {
+    const size_t n = odd(gen) == 0 ? length / 2 : length;
+    for (size_t i = 0; i < n; ++i) {
+      char c = static_cast<char>(letter(gen));
+      if (rare(gen) == 0) c = kRules[rule(gen)];
+      s += c;
+    }
+    s += odd(gen) == 1 ? "\r" : "\r\n";
+  }
+  return s;
+}
+
 // The lines taken many at a time are the lines of the plain rules, on
 // dense and sparse bytes across many buffers, whatever the batch size.
 TEST_F(TextFileTest, LinesTakenManyAtATimeMatchTheLineRules) {
@@ -221,6 +242,11 @@ TEST_F(TextFileTest, LinesTakenManyAtATimeMatchTheLineRules) {
       SparseBytes(900 * 1000, 7) + "no line end",
       // The longest line, across the end of the first buffer.
       SparseBytes(250 * 1000, 8) + std::string(32767, 'y') + "\r\nz",
+      OneLengthBytes(600 * 1000, 99, 9),
+      OneLengthBytes(600 * 1000, 16, 10),
+      OneLengthBytes(600 * 1000, 33, 11),
+      OneLengthBytes(600 * 1000, 64, 12) + "\x1A" "after",
+      OneLengthBytes(600 * 1000, 200, 13),
   };
   for (const std::string& bytes : inputs) {
     WriteFile(Path("in.txt"), bytes);

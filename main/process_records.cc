@@ -5,6 +5,8 @@
 // no normalisation; nothing is allocated per record.
 #include "main/process_records.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -61,6 +63,10 @@ void ProcessRecords() {
   // Without a coder no line is written.
   struct NoTail final : RecordTail {
     bool TailOf(std::string_view, std::string_view&) override { return false; }
+    size_t TailsOf(const std::string_view*, size_t n, std::string_view* tails) override {
+      std::fill_n(tails, n, std::string_view());
+      return n;
+    }
   } no_tail;
   RecordTail& tail_of = coder ? static_cast<RecordTail&>(*coder) : no_tail;
   constexpr std::string_view kLabel = "Processing Record:  ";

@@ -160,20 +160,26 @@ TEST_F(ProcessRecordsTest, RecordsAreWhatThePlainStepsWrite) {
   const Layout layouts[] = {{"F", "", 0}, {"D", ",", 0}, {"D", ";", 1}};
   std::mt19937 random(23);
   const std::string dense = "Fr anc,e;\"\"NIGER.-&\t\x99Sterreich"s + "\0\r\n"s;
-  for (int round = 0; round < 6; ++round) {
-    const bool sparse = round % 2 == 1;
+  for (int round = 0; round < 8; ++round) {
+    const bool sparse = round % 2 == 1 || round >= 6;
+    // The last rounds' lines mostly have one length, as a fixed layout's
+    // do, so that lines are taken by their length; one byte of the line
+    // rules now and then stands alone among their text.
+    const size_t one_length = round >= 6 ? 16 + random() % 120 : 0;
     std::string input;
     size_t lines = 0;
     while (input.size() < 700 * 1000) {
-      std::string line(random() % 120, 'x');
+      std::string line(one_length != 0 && random() % 40 != 0 ? one_length : random() % 120, 'x');
       for (char& c : line) {
         c = sparse ? "abcdefghFRANCE niger,"[random() % 21] : dense[random() % dense.size()];
-        if (sparse && random() % 50 == 0) c = "\r\n\0\"; "[random() % 6];
+        if (sparse && random() % (one_length != 0 ? 4000 : 50) == 0) {
+          c = "\r\n\0\"; \t"[random() % 7];
+        }
       }
       input += line + (random() % 9 == 0 ? "\r" : "\r\n");
       ++lines;
     }
-    if (round == 4) input += "\x1A" "after the end\r\n";
+    if (round == 4 || round == 7) input += "\x1A" "after the end\r\n";
     for (const Layout& l : layouts) {
       gProgram.Settings.SourceFormat = l.format;
       gProgram.Settings.FieldStart = static_cast<int16_t>(1 + random() % 30);

@@ -13,7 +13,7 @@
 #include "console/bytes.h"
 
 // Maps byte strings to values 0 to 32767. Remembers the first `max_keys`
-// distinct keys of at most `max_key_length` bytes (REQUIRES: at most
+// distinct keys of at most `max_key_length` bytes (REQUIRES: below
 // 65535); later new keys and
 // longer ones are not remembered, so the memory stays bounded whatever the
 // input. Once full, a memo whose keys are nearly all new (15 in 16 of
@@ -29,33 +29,51 @@ class ByteMemo {
   template <typename Compute>
   [[gnu::always_inline]] inline int FindOrAdd(std::string_view key, Compute&& compute);
 
+  // A key of up to kWordBytes bytes as three words, which tell apart any
+  // two keys of one length: the first and the last bytes loaded as words
+  // that may overlap, unused words 0. Longer keys are hashed as a whole.
+  static constexpr size_t kWordBytes = 24;
+  struct Words {
+    uint64_t a = 0, b = 0, c = 0;
+  };
+  // FindOrAdd in two steps, for a caller with many keys at once: ProbeOf
+  // each of them first, which asks for their slots from memory, so that
+  // the slots of all of them are on their way before any is looked at;
+  // then FindOrAdd of each key with its probe.
+  struct Probe {
+    Words words;
+    uint64_t hash = 0;
+  };
+  [[gnu::always_inline]] inline Probe ProbeOf(std::string_view key) const;
+  template <typename Compute>
+  [[gnu::always_inline]] inline int FindOrAdd(std::string_view key, const Probe& probe,
+                                              Compute&& compute);
+
   size_t keys() const { return used_; }
-  // The bytes of the remembered keys too long to stand in their slots.
+  // The bytes of the remembered keys too long to be told by their words.
   size_t key_bytes() const { return keys_.size(); }
 
  private:
+  static Words WordsOf(std::string_view key);
+
   // One remembered key in half a cache line, so that a probe touches one
-  // line: the low bits of its hash, and a short key's bytes in the slot
-  // itself; a longer key's bytes stand in keys_, from the offset kept in
-  // the slot's first four bytes.
-  static constexpr size_t kInlineBytes = 24;
+  // line and compares three words and the length: a short key's words; a
+  // longer key's hash in `a` and the offset of its bytes in keys_ in `b`.
   struct Slot {
-    uint32_t hash = 0;
-    uint16_t length = 0;
-    int16_t value = -1;  // -1: the slot is free
-    char bytes[kInlineBytes];
+    Words words;
+    uint16_t length = kFree;
+    int16_t value = -1;
+    uint32_t hash = 0;  // the low bits of the hash, to place it on growth
   };
   static_assert(sizeof(Slot) == 32);
+  static constexpr uint16_t kFree = 0xFFFF;  // no key is as long
 
-  const char* KeyBytes(const Slot& slot) const {
-    if (slot.length <= kInlineBytes) return slot.bytes;
-    uint32_t offset;
-    std::memcpy(&offset, slot.bytes, sizeof offset);
-    return keys_.data() + offset;
-  }
-
-  static uint64_t Hash(std::string_view key);
-  void Add(Slot& slot, uint64_t hash, std::string_view key, int value);
+  static uint64_t Hash(const Words& words, size_t length);
+  static uint64_t LongHash(std::string_view key);
+  const char* LongKeyBytes(const Slot& slot) const { return keys_.data() + slot.words.b; }
+  template <typename Compute>
+  int FindOrAddLong(std::string_view key, Compute& compute);
+  void Add(Slot& slot, uint64_t hash, const Words& words, std::string_view key, int value);
   void Grow();
   void MissedWhileFull();
 
@@ -65,9 +83,11 @@ class ByteMemo {
 
   size_t max_keys_;
   size_t max_key_length_;
+  size_t short_limit_;  // the longest key looked up by its words
   // Open addressing with linear probing, a power of two of slots, at most
   // half of them used.
   std::vector<Slot> slots_;
+  size_t mask_;  // slots_.size() - 1
   size_t used_ = 0;
   uint64_t lookups_ = 0;        // looked into, ever
   uint64_t tried_from_ = 0;     // lookups_ when the stretch began
@@ -76,13 +96,7 @@ class ByteMemo {
   std::string keys_;
 };
 
-inline uint64_t ByteMemo::Hash(std::string_view key) {
-  // Words multiplied each by a constant of its own, so that the products
-  // do not wait for one another: whole words, the last (possibly
-  // overlapping) word, the length, and a final mix so that the low bits the
-  // table uses depend on every byte.
-  constexpr uint64_t kMul[4] = {0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full,
-                                0x165667B19E3779F9ull, 0xD6E8FEB86659FD93ull};
+inline ByteMemo::Words ByteMemo::WordsOf(std::string_view key) {
   const char* p = key.data();
   const size_t n = key.size();
   auto load64 = [](const char* q) {
@@ -95,45 +109,98 @@ inline uint64_t ByteMemo::Hash(std::string_view key) {
     std::memcpy(&w, q, sizeof w);
     return static_cast<uint64_t>(w);
   };
-  uint64_t h = n * kMul[0];
-  if (n > 24) {
-    for (size_t i = 0; i + 8 <= n; i += 8) h = (h ^ load64(p + i)) * kMul[0];
-    h ^= load64(p + n - 8) * kMul[1];
-  } else if (n > 16) {
-    h ^= load64(p) * kMul[1] ^ load64(p + 8) * kMul[2] ^ load64(p + n - 8) * kMul[3];
+  Words w;
+  if (n > 16) {
+    w.a = load64(p);
+    w.b = load64(p + 8);
+    w.c = load64(p + n - 8);
   } else if (n >= 8) {
-    h ^= load64(p) * kMul[1] ^ load64(p + n - 8) * kMul[2];
+    w.a = load64(p);
+    w.b = load64(p + n - 8);
   } else if (n >= 4) {
-    h ^= (load32(p) | load32(p + n - 4) << 32) * kMul[1];
+    w.a = load32(p) | load32(p + n - 4) << 32;
   } else if (n > 0) {
     const auto b = [p](size_t i) { return static_cast<uint64_t>(static_cast<unsigned char>(p[i])); };
-    h ^= (b(0) | b(n / 2) << 8 | b(n - 1) << 16) * kMul[1];
+    w.a = b(0) | b(n / 2) << 8 | b(n - 1) << 16;
   }
+  return w;
+}
+
+inline uint64_t ByteMemo::Hash(const Words& w, size_t length) {
+  // Each word multiplied by a constant of its own, so that the products do
+  // not wait for one another, and a final mix so that the low bits the
+  // table uses depend on every byte.
+  uint64_t h = (w.a * 0x9E3779B97F4A7C15ull) ^ (w.b * 0xC2B2AE3D27D4EB4Full) ^
+               (w.c * 0x165667B19E3779F9ull) ^ length;
   h ^= h >> 29;
-  h *= kMul[3];
+  h *= 0xD6E8FEB86659FD93ull;
   return h ^ (h >> 32);
+}
+
+inline ByteMemo::Probe ByteMemo::ProbeOf(std::string_view key) const {
+  Probe probe;
+  if (key.size() > short_limit_) return probe;
+  probe.words = WordsOf(key);
+  probe.hash = Hash(probe.words, key.size());
+  __builtin_prefetch(&slots_[probe.hash & mask_]);
+  return probe;
 }
 
 template <typename Compute>
 int ByteMemo::FindOrAdd(std::string_view key, Compute&& compute) {
-  if (key.size() > max_key_length_) return compute(key);
+  if (key.size() > short_limit_) [[unlikely]] return FindOrAddLong(key, compute);
+  Probe probe;
+  probe.words = WordsOf(key);
+  probe.hash = Hash(probe.words, key.size());
+  return FindOrAdd(key, probe, compute);
+}
+
+template <typename Compute>
+int ByteMemo::FindOrAdd(std::string_view key, const Probe& probe, Compute&& compute) {
+  if (key.size() > short_limit_) [[unlikely]] return FindOrAddLong(key, compute);
   if (skipped_ != 0) [[unlikely]] {
     --skipped_;
     return compute(key);
   }
   ++lookups_;
-  const uint64_t hash = Hash(key);
+  const Words& words = probe.words;
+  const uint64_t hash = probe.hash;
+  const size_t mask = mask_;
+  Slot* const slots = slots_.data();
+  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    Slot& slot = slots[i];
+    if (((slot.words.a ^ words.a) | (slot.words.b ^ words.b) | (slot.words.c ^ words.c) |
+         (slot.length ^ key.size())) == 0) {
+      return slot.value;
+    }
+    if (slot.length == kFree) {
+      const int value = compute(key);
+      Add(slot, hash, words, key, value);
+      return value;
+    }
+  }
+}
+
+template <typename Compute>
+int ByteMemo::FindOrAddLong(std::string_view key, Compute& compute) {
+  if (key.size() > max_key_length_) return compute(key);
+  if (skipped_ != 0) {
+    --skipped_;
+    return compute(key);
+  }
+  ++lookups_;
+  const uint64_t hash = LongHash(key);
   const size_t mask = slots_.size() - 1;
   for (size_t i = hash & mask;; i = (i + 1) & mask) {
     Slot& slot = slots_[i];
-    if (slot.value < 0) {
-      const int value = compute(key);
-      Add(slot, hash, key, value);
-      return value;
-    }
-    if (slot.hash == static_cast<uint32_t>(hash) && slot.length == key.size() &&
-        SameBytes(KeyBytes(slot), key.data(), key.size())) {
+    if (slot.length == key.size() && slot.words.a == hash &&
+        std::memcmp(LongKeyBytes(slot), key.data(), key.size()) == 0) {
       return slot.value;
+    }
+    if (slot.length == kFree) {
+      const int value = compute(key);
+      Add(slot, hash, Words{hash, 0, 0}, key, value);
+      return value;
     }
   }
 }

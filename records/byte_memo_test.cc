@@ -50,27 +50,28 @@ TEST(ByteMemoTest, KeysDifferingInOneByteAreKeptApart) {
   EXPECT_EQ(memo.keys(), keys.size());
 }
 
-// Pairs of keys whose hashes agree in the bits a slot keeps, so that only
-// the compare of their bytes tells them apart: of each length the memo
-// compares in its own way, differing in their last bytes only.
-TEST(ByteMemoTest, KeysOfTheSameHashAreKeptApartByTheirBytes) {
-  const std::pair<std::string, std::string> kPairs[] = {
-      {"KSCWA", "KPFSB"},
-      {"KKKKKKKKIMQB", "KKKKKKKKCDXB"},
-      {"KKKKKKKKKKKKKFVFA", "KKKKKKKKKKKKKQLVA"},
-      {"KKKKKKKKKKKKKKKKXOUC", "KKKKKKKKKKKKKKKKBGDD"},
-      {"KKKKKKKKKKKKKKKKKKKKZSKB", "KKKKKKKKKKKKKKKKKKKKNQZB"},
-      {"KKKKKKKKKKKKKKKKKKKKKKKKKKJNQB", "KKKKKKKKKKKKKKKKKKKKKKKKKKUSKC"},
-  };
-  for (const auto& [a, b] : kPairs) {
+// Keys of one length that agree in all but their last bytes, so that only
+// one of the words a slot compares tells them apart: of each length the
+// memo forms its words in its own way. A full table of such keys is asked
+// for as many others, which land on its slots and must not take their
+// values.
+TEST(ByteMemoTest, KeysAlikeButForTheirLastBytesAreKeptApart) {
+  for (size_t n : {1u, 3u, 4u, 7u, 8u, 12u, 16u, 17u, 20u, 24u, 25u, 30u, 40u}) {
+    auto key = [n](int i) {
+      std::string k(n, 'K');
+      k[n - 1] = static_cast<char>(i & 0xFF);
+      if (n > 1) k[n - 2] = static_cast<char>('A' + (i >> 8));
+      return k;
+    };
     ByteMemo memo(100, 64);
     Counted compute, plain;
-    ASSERT_NE(plain(a), plain(b));
-    for (int round = 0; round < 2; ++round) {
-      ASSERT_EQ(memo.FindOrAdd(a, compute), plain(a)) << a;
-      ASSERT_EQ(memo.FindOrAdd(b, compute), plain(b)) << b;
+    for (int i = 0; i < 100; ++i) ASSERT_EQ(memo.FindOrAdd(key(i), compute), plain(key(i)));
+    EXPECT_EQ(memo.keys(), 100u);
+    const int limit = n == 1 ? 256 : 2000;
+    for (int i = 0; i < limit; ++i) {
+      ASSERT_EQ(memo.FindOrAdd(key(i), compute), plain(key(i))) << n << " bytes, key " << i;
     }
-    EXPECT_EQ(compute.calls, 2) << a;
+    EXPECT_EQ(compute.calls, limit) << n << " bytes";
   }
 }
 

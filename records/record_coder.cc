@@ -2,14 +2,29 @@
 // record's own forming, and chosen per record through the memo.
 #include "records/record_coder.h"
 
+#include <algorithm>
+
 #include "countries/normalize.h"
 #include "records/field_extraction.h"
 #include "records/output_record.h"
 #include "util/text_utils.h"
 
+namespace {
+
+// A record nearly always starts with a byte that is neither blank nor NUL,
+// and is then not blank.
+inline bool BlankLine(std::string_view line) {
+  return (line.empty() || line[0] == ' ' || line[0] == '\0') && IsBlankText(line);
+}
+
+}  // namespace
+
 RecordCoder::RecordCoder(const RunSettings& settings, const CountryTable& table)
     : settings_(settings),
       fixed_(settings.SourceFormat == "F"),
+      extractable_(!fixed_ || (settings.FieldStart >= 1 && settings.FieldLength >= 0)),
+      field_start_(extractable_ && fixed_ ? static_cast<size_t>(settings.FieldStart) - 1 : 0),
+      field_length_(extractable_ && fixed_ ? static_cast<size_t>(settings.FieldLength) : 0),
       lookup_(table),
       memo_(kMaxRememberedFields, kMaxRememberedLength) {
   // A record of no bytes gets exactly the codes part as its output record.
@@ -23,6 +38,7 @@ RecordCoder::RecordCoder(const RunSettings& settings, const CountryTable& table)
     }
     FormOutputRecord(settings, empty, tails_.emplace_back());
   }
+  tail_views_.assign(tails_.begin(), tails_.end());
 }
 
 int RecordCoder::Compute(std::string_view raw_field) {
@@ -31,19 +47,70 @@ int RecordCoder::Compute(std::string_view raw_field) {
   return lookup_.FindEntry(field_);
 }
 
+template <bool kFixed>
+std::string_view RecordCoder::FieldOf(std::string_view line, size_t start, size_t length) const {
+  if constexpr (kFixed) {
+    if (start >= line.size()) return {};
+    return {line.data() + start, std::min(length, line.size() - start)};
+  } else {
+    return DelimitedFieldBytes(line, settings_);
+  }
+}
+
+template <bool kFixed>
+void RecordCoder::CodeLines(const std::string_view* lines, size_t n, std::string_view* tails) {
+  // In locals: the memo's calls could change the members, for all the
+  // compiler knows.
+  const size_t start = field_start_, length = field_length_;
+  const std::string_view* const views = tail_views_.data();
+  // First every field's probe, so that the slots of all of them come from
+  // memory at once; then the lookups. A blank line's field is not looked up.
+  std::string_view fields[kMaxLines];
+  ByteMemo::Probe probes[kMaxLines];
+  for (size_t i = 0; i < n; ++i) {
+    if (BlankLine(lines[i])) {
+      fields[i] = std::string_view(nullptr, 0);
+      continue;
+    }
+    fields[i] = FieldOf<kFixed>(lines[i], start, length);
+    // An empty field's view may have no data: it is not blank.
+    if (fields[i].data() == nullptr) fields[i] = std::string_view(lines[i].data(), 0);
+    probes[i] = memo_.ProbeOf(fields[i]);
+  }
+  for (size_t i = 0; i < n; ++i) {
+    if (fields[i].data() == nullptr) {
+      tails[i] = std::string_view();
+      continue;
+    }
+    tails[i] = views[memo_.FindOrAdd(fields[i], probes[i],
+                                     [this](std::string_view r) { return Compute(r); })];
+  }
+}
+
 std::string_view RecordCoder::Codes(std::string_view record_line) {
-  const std::string_view raw = fixed_ ? FixedFieldBytes(record_line, settings_)
-                                      : DelimitedFieldBytes(record_line, settings_);
-  const int tail = memo_.FindOrAdd(raw, [this](std::string_view r) { return Compute(r); });
-  return tails_[static_cast<size_t>(tail)];
+  // FixedFieldBytes, with the start and length checked once.
+  if (fixed_ && !extractable_) FixedFieldBytes(record_line, settings_);
+  const std::string_view raw = fixed_ ? FieldOf<true>(record_line, field_start_, field_length_)
+                                      : FieldOf<false>(record_line, 0, 0);
+  return tail_views_[static_cast<size_t>(
+      memo_.FindOrAdd(raw, [this](std::string_view r) { return Compute(r); }))];
 }
 
 std::string_view RecordCoder::CodesFor(std::string_view record_line) { return Codes(record_line); }
 
 bool RecordCoder::TailOf(std::string_view line, std::string_view& tail) {
-  // A record nearly always starts with a byte that is neither blank nor
-  // NUL, and is then not blank.
-  if ((line.empty() || line[0] == ' ' || line[0] == '\0') && IsBlankText(line)) return false;
+  if (BlankLine(line)) return false;
   tail = Codes(line);
   return true;
+}
+
+size_t RecordCoder::TailsOf(const std::string_view* lines, size_t n, std::string_view* tails) {
+  if (!extractable_) return 0;
+  n = std::min(n, kMaxLines);
+  if (fixed_) {
+    CodeLines<true>(lines, n, tails);
+  } else {
+    CodeLines<false>(lines, n, tails);
+  }
+  return n;
 }

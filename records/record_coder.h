@@ -24,6 +24,9 @@ class RecordCoder final : public RecordTail {
   // REQUIRES: SourceFormat is "F" or "D"; `settings` and `table` outlive
   // the coder and do not change while it is used.
   RecordCoder(const RunSettings& settings, const CountryTable& table);
+  // The tails' views point into the coder itself.
+  RecordCoder(const RecordCoder&) = delete;
+  RecordCoder& operator=(const RecordCoder&) = delete;
 
   // What the output record of the non-blank `record_line` holds after the
   // line itself (without CR LF), as FormOutputRecord forms it once the
@@ -36,20 +39,35 @@ class RecordCoder final : public RecordTail {
   // False for a blank `line` (not written); otherwise `tail` is
   // CodesFor(line).
   bool TailOf(std::string_view line, std::string_view& tail) override;
+  // TailOf of each line, a tail with no data for a blank one, for up to
+  // kMaxLines lines; none when the layout's field cannot be taken out
+  // (TailOf raises the error).
+  static constexpr size_t kMaxLines = 64;
+  size_t TailsOf(const std::string_view* lines, size_t n, std::string_view* tails) override;
 
   size_t RememberedFields() const { return memo_.keys(); }
 
  private:
   int Compute(std::string_view raw_field);
-  // CodesFor's steps, formed inline into both callers.
-  [[gnu::always_inline]] inline std::string_view Codes(std::string_view record_line);
+  std::string_view Codes(std::string_view record_line);
+  // The raw field of a line: the fixed field at `start`, of at most
+  // `length` bytes, or the delimited one.
+  template <bool kFixed>
+  [[gnu::always_inline]] inline std::string_view FieldOf(std::string_view line, size_t start,
+                                                         size_t length) const;
+  template <bool kFixed>
+  void CodeLines(const std::string_view* lines, size_t n, std::string_view* tails);
 
   const RunSettings& settings_;
   bool fixed_;
+  // False when ExtractFixedField would fail whatever the line.
+  bool extractable_;
+  size_t field_start_, field_length_;  // of a fixed field, from 0
   CodeLookup lookup_;
   // By entry, 0 for no match, and last the codes of a record whose field
   // is empty (no lookup).
   std::vector<std::string> tails_;
+  std::vector<std::string_view> tail_views_;  // of tails_, one load less
   ByteMemo memo_;
   std::string field_;  // the normalised field of a field not remembered
 };
