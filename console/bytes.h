@@ -164,6 +164,58 @@ inline bool NoByteBelow27(const char* p, size_t n) {
 #endif
 }
 
+// CopyBytes of n >= 16 bytes, and NoByteBelow27 of them, in one pass: each
+// block is loaded once, folded into the least byte and stored. Up to 128
+// bytes the first and the last bytes are moved as words that may overlap.
+inline bool CopyBytesNoneBelow27(char* dst, const char* src, size_t n) {
+#if defined(__SSE2__)
+  auto load = [src](size_t i) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)); };
+  auto store = [dst](size_t i, __m128i x) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), x);
+  };
+  __m128i least;
+  if (n <= 32) {
+    const __m128i a = load(0), b = load(n - 16);
+    store(0, a);
+    store(n - 16, b);
+    least = _mm_min_epu8(a, b);
+  } else if (n <= 64) {
+    const __m128i a = load(0), b = load(16), c = load(n - 32), d = load(n - 16);
+    store(0, a);
+    store(16, b);
+    store(n - 32, c);
+    store(n - 16, d);
+    least = _mm_min_epu8(_mm_min_epu8(a, b), _mm_min_epu8(c, d));
+  } else if (n <= 128) {
+    const __m128i a = load(0), b = load(16), c = load(32), d = load(48);
+    const __m128i e = load(n - 64), f = load(n - 48), g = load(n - 32), h = load(n - 16);
+    store(0, a);
+    store(16, b);
+    store(32, c);
+    store(48, d);
+    store(n - 64, e);
+    store(n - 48, f);
+    store(n - 32, g);
+    store(n - 16, h);
+    least = _mm_min_epu8(_mm_min_epu8(_mm_min_epu8(a, b), _mm_min_epu8(c, d)),
+                         _mm_min_epu8(_mm_min_epu8(e, f), _mm_min_epu8(g, h)));
+  } else {
+    least = load(n - 16);
+    store(n - 16, least);
+    for (size_t i = 0; i + 16 < n; i += 16) {
+      const __m128i x = load(i);
+      store(i, x);
+      least = _mm_min_epu8(least, x);
+    }
+  }
+  const __m128i sub = _mm_set1_epi8(kCtrlZ);
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(least, sub), sub)) == 0;
+#else
+  CopyBytes(dst, src, n);
+  return NoByteBelow27(src, n);
+#endif
+}
+
 // The first byte at or after p that the line rules of text files look at:
 // CR, LF, NUL or Ctrl+Z. REQUIRES: one stands at or before some place, and
 // 32 bytes behind that place are readable (a buffer's sentinel and slack).

@@ -870,7 +870,8 @@ std::string CopyPlainRecords(int in, int out, int row, int column, std::string_v
     size_t n = std::min({kBatch, static_cast<size_t>(INT32_MAX - count),
                          free_polls == SIZE_MAX ? SIZE_MAX : free_polls + 1});
     InputWindow rest{w.read, w.input.end};
-    n = TakePlainLines(rest, lines, n);
+    uint64_t guessed;
+    n = TakePlainLines(rest, lines, n, &guessed);
     if (n == 0) break;
     const size_t coded = tail_of.TailsOf(lines, n, tails);
     // The loop's state stays in locals, stored back before anything that
@@ -897,7 +898,20 @@ std::string CopyPlainRecords(int in, int out, int row, int column, std::string_v
         c.counter_number = count;
       }
     };
-    for (size_t i = 0; i < coded; ++i) {
+    size_t i = 0;
+    for (; i < coded; ++i) {
+      const std::string_view line = lines[i];
+      const std::string_view tail = tails[i];
+      // A line taken by its length is looked at as it is copied (a blank
+      // one without the copy); one that is not a line ends the batch.
+      if ((guessed >> i) & 1) {
+        const bool plain = tail.data() != nullptr
+                               ? CopyBytesNoneBelow27(o, line.data(), line.size())
+                               : NoByteBelow27(line.data(), line.size());
+        if (!plain && !IsPlainLine(line, w.input.end)) break;
+      } else if (tail.data() != nullptr) {
+        CopyBytes(o, line.data(), line.size());
+      }
       ++count;
       if (stream) {
         // The number's last digit stands before its blank and the CR LF;
@@ -934,8 +948,6 @@ std::string CopyPlainRecords(int in, int out, int row, int column, std::string_v
         PrintCounterLine(row, column, label, count);
       }
       read = i + 1 < n ? lines[i + 1].data() : rest.next;
-      const std::string_view line = lines[i];
-      const std::string_view tail = tails[i];
       if (tail.data() == nullptr) continue;
       const size_t length = line.size() + tail.size();
       if (length > kMaxTextLength) {
@@ -943,7 +955,6 @@ std::string CopyPlainRecords(int in, int out, int row, int column, std::string_v
         show();
         RaiseRunError(kErrIllegalFunctionCall);
       }
-      CopyBytes(o, line.data(), line.size());
       CopyBytes(o + line.size(), tail.data(), tail.size());
       o[length] = '\r';
       o[length + 1] = '\n';
@@ -959,8 +970,9 @@ std::string CopyPlainRecords(int in, int out, int row, int column, std::string_v
     }
     store_back();
     if (stream && c.stream_size >= kStreamFlushSize) FlushStream();
-    size_t done = coded;
-    if (coded < n) {
+    size_t done = i;
+    if (i == coded && coded < n &&
+        (((guessed >> coded) & 1) == 0 || IsPlainLine(lines[coded], w.input.end))) {
       // A line whose tail may fail takes its steps one at a time.
       show();
       ++count;
@@ -972,6 +984,8 @@ std::string CopyPlainRecords(int in, int out, int row, int column, std::string_v
       ++done;
     }
     show();
+    // Not one line: the next is not plain, and the caller takes it.
+    if (done == 0) break;
     const bool look = done > free_polls || SignalArrived();
     if (c.keyboard_tty) c.polls_unclocked += static_cast<unsigned>(look ? done - 1 : done);
     if (!look) continue;

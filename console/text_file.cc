@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -331,14 +332,16 @@ void WriteOut(int channel, size_t count) {
       FailWrite(channel, done, errno);
     }
   }
-  // The line ends behind the piece stay, moved with their bytes.
+  // The line ends behind the piece stay, moved with their bytes; they
+  // stand in ascending order.
+  const auto behind = std::upper_bound(ch.line_ends.begin(), ch.line_ends.end(),
+                                       static_cast<uint32_t>(count));
+  if (behind != ch.line_ends.begin()) {
+    ch.written_line_end = ch.base + static_cast<off_t>(behind[-1]);
+  }
   size_t kept = 0;
-  for (uint32_t end : ch.line_ends) {
-    if (end <= count) {
-      ch.written_line_end = ch.base + static_cast<off_t>(end);
-    } else {
-      ch.line_ends[kept++] = static_cast<uint32_t>(end - count);
-    }
+  for (auto it = behind; it != ch.line_ends.end(); ++it) {
+    ch.line_ends[kept++] = static_cast<uint32_t>(*it - count);
   }
   ch.line_ends.resize(kept);
   ch.base += static_cast<off_t>(count);

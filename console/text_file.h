@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -74,15 +75,22 @@ inline bool TakePlainLine(InputWindow& window, std::string_view& line) {
 // The lines of a list mostly have one length: a line as long as the one
 // before is taken when the byte behind it is its CR and none of its bytes
 // is one the line rules look at, which is tested for the whole line at
-// once; any other line by the scan to its CR.
-inline size_t TakePlainLines(InputWindow& window, std::string_view* lines, size_t max) {
+// once; any other line by the scan to its CR. With `guessed`, such a line
+// is taken by its CR alone, its bytes not looked at, and its bit (1 << i
+// for lines[i]) set in *guessed: the caller looks at its bytes (as it
+// copies them) and takes it as a line only when none is below 27 or
+// TakePlainLine takes it whole. REQUIRES: max <= 64 with `guessed`.
+inline size_t TakePlainLines(InputWindow& window, std::string_view* lines, size_t max,
+                             uint64_t* guessed = nullptr) {
   const char* p = window.next;
   const char* const end = window.end;
   size_t size = 0;  // the last line's, 0 before the first one
   size_t taken = 0;
+  if (guessed != nullptr) *guessed = 0;
   while (taken < max) {
     if (size >= 16 && static_cast<size_t>(end - p) > size + 1 && p[size] == '\r' &&
-        NoByteBelow27(p, size)) {
+        (guessed != nullptr || NoByteBelow27(p, size))) {
+      if (guessed != nullptr) *guessed |= uint64_t{1} << taken;
       lines[taken++] = std::string_view(p, size);
       p += size + (p[size + 1] == '\n' ? 2 : 1);
       continue;
@@ -94,6 +102,13 @@ inline size_t TakePlainLines(InputWindow& window, std::string_view* lines, size_
   }
   window.next = p;
   return taken;
+}
+// Whether a line taken by its length is a line: none of its bytes below 27,
+// or TakePlainLine takes it whole from its start. `end` is the window's end.
+inline bool IsPlainLine(std::string_view line, const char* end) {
+  InputWindow rest{line.data(), end};
+  std::string_view whole;
+  return TakePlainLine(rest, whole) && whole.size() == line.size();
 }
 // An output window: room [next, end) for whole lines, each line end's
 // buffer offset (from `start`) to be added to `line_ends`; empty for a

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -192,7 +193,17 @@ TEST_F(ProcessRecordsTest, RecordsAreWhatThePlainStepsWrite) {
       const std::string expected = PlainRun(input_, output_);
       ProcessRecords();
       CloseAllFiles();
-      ASSERT_EQ(Slurp(output_), expected) << "round " << round << ", layout " << l.format << l.delimiter;
+      const std::string written = Slurp(output_);
+      // Where they part, rather than a diff of two long texts.
+      const size_t at = static_cast<size_t>(
+          std::mismatch(written.begin(), written.begin() + std::min(written.size(), expected.size()),
+                        expected.begin())
+              .first -
+          written.begin());
+      ASSERT_TRUE(written == expected)
+          << "round " << round << ", layout " << l.format << l.delimiter << ": from byte " << at
+          << " written " << testing::PrintToString(written.substr(at, 60)) << ", expected "
+          << testing::PrintToString(expected.substr(at, 60));
       OpenTextFile(input_, 1, FileMode::kInput);
       int32_t count = 0;
       for (; !AtEndOfFile(1); ++count) ReadLine(1);
