@@ -216,6 +216,32 @@ inline bool CopyBytesNoneBelow27(char* dst, const char* src, size_t n) {
 #endif
 }
 
+// A bit for each of the 64 bytes at p (bit i for p[i]) that is below 27.
+inline uint64_t BytesBelow27(const char* p) {
+#if defined(__AVX2__)
+  const __m256i sub = _mm256_set1_epi8(kCtrlZ);
+  auto low = [p, sub](size_t i) {
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+    return static_cast<uint64_t>(static_cast<uint32_t>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_max_epu8(x, sub), sub))));
+  };
+  return low(0) | low(32) << 32;
+#elif defined(__SSE2__)
+  const __m128i sub = _mm_set1_epi8(kCtrlZ);
+  auto low = [p, sub](size_t i) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    return static_cast<uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(x, sub), sub)));
+  };
+  return low(0) | low(16) << 16 | low(32) << 32 | low(48) << 48;
+#else
+  uint64_t bits = 0;
+  for (size_t i = 0; i < 64; ++i) {
+    if (static_cast<unsigned char>(p[i]) <= static_cast<unsigned char>(kCtrlZ)) bits |= uint64_t{1} << i;
+  }
+  return bits;
+#endif
+}
+
 // The first byte at or after p that the line rules of text files look at:
 // CR, LF, NUL or Ctrl+Z. REQUIRES: one stands at or before some place, and
 // 32 bytes behind that place are readable (a buffer's sentinel and slack).

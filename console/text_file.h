@@ -72,10 +72,10 @@ inline bool TakePlainLine(InputWindow& window, std::string_view& line) {
   return true;
 }
 // TakePlainLine up to `max` times, the lines into `lines`; the number taken.
-// The lines of a list mostly have one length: a line as long as the one
-// before is taken when the byte behind it is its CR and none of its bytes
-// is one the line rules look at, which is tested for the whole line at
-// once; any other line by the scan to its CR. With `guessed`, such a line
+// The lines of a list mostly have one length: after the first line, and
+// after two lines of one length, a line as long is taken when the byte behind it is its CR and
+// none of its bytes is one the line rules look at, which is tested for the
+// whole line at once; any other line by the scan to its CR. With `guessed`, such a line
 // is taken by its CR alone, its bytes not looked at, and its bit (1 << i
 // for lines[i]) set in *guessed: the caller looks at its bytes (as it
 // copies them) and takes it as a line only when none is below 27 or
@@ -84,9 +84,16 @@ inline size_t TakePlainLines(InputWindow& window, std::string_view* lines, size_
                              uint64_t* guessed = nullptr) {
   const char* p = window.next;
   const char* const end = window.end;
-  size_t size = 0;  // the last line's, 0 before the first one
+  size_t size = 0;  // the length lines are taken by, 0 for none
+  size_t last_scanned = SIZE_MAX;
   size_t taken = 0;
   if (guessed != nullptr) *guessed = 0;
+  // The scan goes over blocks of 64 bytes, one bit for each byte below 27
+  // not yet passed, so that lines of other lengths have each byte looked
+  // at once. It reads up to 63 bytes behind the window's end, within the
+  // buffer's slack.
+  const char* block = nullptr;
+  uint64_t bits = 0;
   while (taken < max) {
     if (size >= 16 && static_cast<size_t>(end - p) > size + 1 && p[size] == '\r' &&
         (guessed != nullptr || NoByteBelow27(p, size))) {
@@ -95,10 +102,34 @@ inline size_t TakePlainLines(InputWindow& window, std::string_view* lines, size_
       p += size + (p[size + 1] == '\n' ? 2 : 1);
       continue;
     }
-    InputWindow rest{p, end};
-    if (!TakePlainLine(rest, lines[taken])) break;
-    size = lines[taken++].size();
-    p = rest.next;
+    if (p >= end || *p == kCtrlZ) break;
+    if (block == nullptr || p < block || p - block >= 64) {
+      block = p;
+      bits = BytesBelow27(block);
+    } else {
+      bits &= ~uint64_t{0} << (p - block);
+    }
+    // The first of CR, LF, NUL and Ctrl+Z from p on must be a CR within
+    // the window, with a byte behind it.
+    const char* cr;
+    for (;;) {
+      while (bits == 0) {
+        block += 64;
+        bits = BytesBelow27(block);
+      }
+      cr = block + __builtin_ctzll(bits);
+      const char c = *cr;
+      if (c == '\r' || c == '\n' || c == '\0' || c == kCtrlZ) break;
+      bits &= bits - 1;  // a TAB or another control byte of the text
+    }
+    if (*cr != '\r' || cr + 1 >= end || static_cast<size_t>(cr - p) > kMaxTextLength) break;
+    // A line is taken by its length after the first line, or after two
+    // lines of that length.
+    const size_t scanned = static_cast<size_t>(cr - p);
+    size = scanned == last_scanned || last_scanned == SIZE_MAX ? scanned : 0;
+    last_scanned = scanned;
+    lines[taken++] = std::string_view(p, scanned);
+    p = cr + (cr[1] == '\n' ? 2 : 1);
   }
   window.next = p;
   return taken;
