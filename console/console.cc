@@ -890,12 +890,13 @@ std::string CopyPlainRecords(int in, int out, int row, int column, std::string_v
       line_size = c.counter_line_size;
       digit_at = line_size - 4;
     }
-    auto store_back = [&] {
+    // `shown_in_stream`: the number of the stream's last counter line.
+    auto store_back = [&](int32_t shown_in_stream) {
       w.read = read;
       w.written = o;
       if (stream) {
         c.stream_size = static_cast<size_t>(sp - c.stream.get());
-        c.counter_number = count;
+        c.counter_number = shown_in_stream;
       }
     };
     size_t i = 0;
@@ -934,9 +935,7 @@ std::string CopyPlainRecords(int in, int out, int row, int column, std::string_v
             sp += line_size;
           } else {
             // One digit more: the line is formed afresh.
-            --count;
-            store_back();
-            ++count;
+            store_back(count - 1);
             PrintCounterLine(row, column, label, count);
             sp = c.stream.get() + c.stream_size;
             line_size = c.counter_line_size;
@@ -944,14 +943,14 @@ std::string CopyPlainRecords(int in, int out, int row, int column, std::string_v
           }
         }
       } else if (!screen) {
-        store_back();
+        store_back(count);
         PrintCounterLine(row, column, label, count);
       }
       read = i + 1 < n ? lines[i + 1].data() : rest.next;
       if (tail.data() == nullptr) continue;
       const size_t length = line.size() + tail.size();
       if (length > kMaxTextLength) {
-        store_back();
+        store_back(count);
         show();
         RaiseRunError(kErrIllegalFunctionCall);
       }
@@ -961,14 +960,14 @@ std::string CopyPlainRecords(int in, int out, int row, int column, std::string_v
       o += length + 2;
       ends.push_back(static_cast<uint32_t>(o - o_start));
       if (static_cast<size_t>(o - o_start) >= kOutputPiece) [[unlikely]] {
-        store_back();
+        store_back(count);
         show();
         w.WriteOutPiece();
         o = w.written;
         o_start = w.output.start;
       }
     }
-    store_back();
+    store_back(count);
     if (stream && c.stream_size >= kStreamFlushSize) FlushStream();
     size_t done = i;
     if (i == coded && coded < n &&

@@ -55,6 +55,11 @@ class RecordTail {
 //   line = ReadLineView(in);
 //   if (tail_of.TailOf(line, tail)) WriteLineOf(out, line, tail);
 //   key = PollKey();
+// The tails come from tail_of.TailsOf, many lines in one call. Under a
+// terminal the screen's count is drawn once for several records (the
+// screen is rendered only every few milliseconds) and always before
+// anything that may end the run; signals are looked at between such
+// batches, at most a few microseconds apart.
 // Returns a key that PollKey gave, at once, after its record. Returns ""
 // before a line that needs more than a scan to its CR (see TakeLines), at
 // the input's end, before the count would pass INT32_MAX, and when `out`
