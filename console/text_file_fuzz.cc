@@ -1,5 +1,6 @@
 // Fuzz target for the text files: ReadLine and AtEndOfFile over arbitrary
-// bytes against a byte-by-byte walk of the line rules, then the lines written
+// bytes against a byte-by-byte walk of the line rules, the same bytes read
+// many lines at a time as the record copy reads them, then the lines written
 // back with WriteLine and WriteLineParts and read again. The files are memory files opened by
 // their /proc name, so nothing touches the disk.
 #include <sys/mman.h>
@@ -132,6 +133,47 @@ void CheckReading(const std::string& name, const Expected& expected) {
   CloseAllFiles();
 }
 
+// Reads the whole file as the record copy does: many lines at a time while
+// they stand plainly in the buffer, those taken by their length looked at
+// as the copy looks at them (with `guess`), else one line by ReadLine.
+void CheckReadingManyAtATime(const std::string& name, const Expected& expected, size_t batch,
+                             bool guess) {
+  OpenTextFile(name, kIn, FileMode::kInput);
+  std::vector<std::string_view> lines(batch);
+  std::string line;
+  size_t k = 0;
+  for (;;) {
+    InputWindow window = BorrowInput(kIn);
+    uint64_t guessed = 0;
+    const size_t n = TakePlainLines(window, lines.data(), batch, guess ? &guessed : nullptr);
+    size_t i = 0;
+    for (; i < n; ++i) {
+      const std::string_view l = lines[i];
+      if (((guessed >> i) & 1) && !NoByteBelow27(l.data(), l.size()) &&
+          !IsPlainLine(l, window.end)) {
+        break;
+      }
+      FUZZ_CHECK(k < expected.lines.size() && l == expected.lines[k]);
+      ++k;
+    }
+    ReturnInput(kIn, i < n ? lines[i].data() : window.next);
+    if (i > 0) continue;
+    bool more = k < expected.lines.size() || expected.overlong;
+    FUZZ_CHECK(AtEndOfFile(kIn) != more);
+    if (!more) break;
+    try {
+      ReadLine(kIn, line);
+      FUZZ_CHECK(k < expected.lines.size() && line == expected.lines[k]);
+      ++k;
+    } catch (const RunError& e) {
+      FUZZ_CHECK(k == expected.lines.size() && expected.overlong &&
+                 e.number == kErrIllegalFunctionCall);
+      break;
+    }
+  }
+  CloseAllFiles();
+}
+
 // Which of the lines read come back unchanged through WriteLine: no CR, NUL
 // or Ctrl+Z, and no LF at the end (the CR of the line end would join it).
 NOT_COVERED bool SurvivesRoundTrip(const std::string& line) {
@@ -187,6 +229,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const Expected expected = WalkLines(bytes);
   CheckReading(input.name, expected);
+  CheckReadingManyAtATime(input.name, expected, 1 + data[0] % 64, data[0] % 2 == 0);
 
   std::string written;
   std::vector<std::string> kept;
