@@ -66,6 +66,18 @@ inline void CopyBytes(char* dst, const char* src, size_t n) {
   }
 }
 
+// CopyBytes for n that is nearly always 8 to 32 (a record's codes, a
+// counter line): those lengths are tested for first.
+inline void CopyShortBytes(char* dst, const char* src, size_t n) {
+  if (n - 8 <= 8) {
+    CopyBytesByTwoWords<uint64_t>(dst, src, n);
+  } else if (n - 17 <= 15) {
+    CopyBytesByTwoWords<Bytes16>(dst, src, n);
+  } else {
+    CopyBytes(dst, src, n);
+  }
+}
+
 // memcmp(a, b, n) == 0, inline up to 32 bytes.
 inline bool SameBytes(const char* a, const char* b, size_t n) {
   // Two words that may overlap cover 8 to 16 bytes, two pairs 16 to 32.

@@ -921,7 +921,7 @@ std::string CopyPlainRecords(int in, int out, int row, int column, std::string_v
         // whole right after changing a byte of it would wait for that
         // store.
         const char last_digit = counter[digit_at];
-        CopyBytes(sp, counter, line_size);
+        CopyShortBytes(sp, counter, line_size);
         if (last_digit != '9') [[likely]] {
           sp[digit_at] = static_cast<char>(last_digit + 1);
           counter[digit_at] = static_cast<char>(last_digit + 1);
@@ -954,7 +954,7 @@ std::string CopyPlainRecords(int in, int out, int row, int column, std::string_v
         show();
         RaiseRunError(kErrIllegalFunctionCall);
       }
-      CopyBytes(o + line.size(), tail.data(), tail.size());
+      CopyShortBytes(o + line.size(), tail.data(), tail.size());
       o[length] = '\r';
       o[length + 1] = '\n';
       o += length + 2;

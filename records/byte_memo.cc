@@ -1,10 +1,11 @@
 // The byte memo's growth: the table doubles while it holds more than half
 // its slots, and stops taking keys once the bound is reached. The slots
-// keep the low 32 bits of their hash, enough to place them in any table
+// keep the high 32 bits of their hash, enough to place them in any table
 // the bound allows.
 #include "records/byte_memo.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace {
 
@@ -17,7 +18,8 @@ ByteMemo::ByteMemo(size_t max_keys, size_t max_key_length)
       max_key_length_(max_key_length),
       short_limit_(std::min(max_key_length, kWordBytes)),
       slots_(kInitialSlots),
-      mask_(kInitialSlots - 1) {}
+      mask_(kInitialSlots - 1),
+      shift_(64 - std::countr_zero(kInitialSlots)) {}
 
 uint64_t ByteMemo::LongHash(std::string_view key) {
   // Whole words, then the last (possibly overlapping) word and the length.
@@ -45,7 +47,7 @@ void ByteMemo::Add(Slot& slot, uint64_t hash, const Words& words, std::string_vi
   slot.words = words;
   slot.length = static_cast<uint16_t>(key.size());
   slot.value = static_cast<int16_t>(value);
-  slot.hash = static_cast<uint32_t>(hash);
+  slot.hash = static_cast<uint32_t>(hash >> 32);
   if (key.size() > kWordBytes) {
     slot.words.b = keys_.size();
     keys_.append(key);
@@ -57,10 +59,11 @@ void ByteMemo::Grow() {
   std::vector<Slot> old(slots_.size() * 2);
   old.swap(slots_);
   mask_ = slots_.size() - 1;
+  shift_ = 64 - std::countr_zero(slots_.size());
   const size_t mask = mask_;
   for (const Slot& slot : old) {
     if (slot.length == kFree) continue;
-    size_t i = slot.hash & mask;
+    size_t i = static_cast<size_t>((uint64_t{slot.hash} << 32) >> shift_);
     while (slots_[i].length != kFree) i = (i + 1) & mask;
     slots_[i] = slot;
   }

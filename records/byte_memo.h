@@ -63,7 +63,7 @@ class ByteMemo {
     Words words;
     uint16_t length = kFree;
     int16_t value = -1;
-    uint32_t hash = 0;  // the low bits of the hash, to place it on growth
+    uint32_t hash = 0;  // the high bits of the hash, to place it on growth
   };
   static_assert(sizeof(Slot) == 32);
   static constexpr uint16_t kFree = 0xFFFF;  // no key is as long
@@ -87,7 +87,8 @@ class ByteMemo {
   // Open addressing with linear probing, a power of two of slots, at most
   // half of them used.
   std::vector<Slot> slots_;
-  size_t mask_;  // slots_.size() - 1
+  size_t mask_;   // slots_.size() - 1
+  int shift_;     // 64 - log2(slots_.size()): a hash's slot is hash >> shift_
   size_t used_ = 0;
   uint64_t lookups_ = 0;        // looked into, ever
   uint64_t tried_from_ = 0;     // lookups_ when the stretch began
@@ -128,13 +129,10 @@ inline ByteMemo::Words ByteMemo::WordsOf(std::string_view key) {
 
 inline uint64_t ByteMemo::Hash(const Words& w, size_t length) {
   // Each word multiplied by a constant of its own, so that the products do
-  // not wait for one another, and a final mix so that the low bits the
-  // table uses depend on every byte.
-  uint64_t h = (w.a * 0x9E3779B97F4A7C15ull) ^ (w.b * 0xC2B2AE3D27D4EB4Full) ^
-               (w.c * 0x165667B19E3779F9ull) ^ length;
-  h ^= h >> 29;
-  h *= 0xD6E8FEB86659FD93ull;
-  return h ^ (h >> 32);
+  // not wait for one another; their high bits, which the table uses,
+  // depend on every bit of the words.
+  return ((w.a ^ length) * 0x9E3779B97F4A7C15ull) ^ (w.b * 0xC2B2AE3D27D4EB4Full) ^
+         (w.c * 0x165667B19E3779F9ull);
 }
 
 inline ByteMemo::Probe ByteMemo::ProbeOf(std::string_view key) const {
@@ -142,7 +140,7 @@ inline ByteMemo::Probe ByteMemo::ProbeOf(std::string_view key) const {
   if (key.size() > short_limit_) return probe;
   probe.words = WordsOf(key);
   probe.hash = Hash(probe.words, key.size());
-  __builtin_prefetch(&slots_[probe.hash & mask_]);
+  __builtin_prefetch(&slots_[probe.hash >> shift_]);
   return probe;
 }
 
@@ -167,7 +165,7 @@ int ByteMemo::FindOrAdd(std::string_view key, const Probe& probe, Compute&& comp
   const uint64_t hash = probe.hash;
   const size_t mask = mask_;
   Slot* const slots = slots_.data();
-  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+  for (size_t i = hash >> shift_;; i = (i + 1) & mask) {
     Slot& slot = slots[i];
     if (((slot.words.a ^ words.a) | (slot.words.b ^ words.b) | (slot.words.c ^ words.c) |
          (slot.length ^ key.size())) == 0) {
@@ -191,7 +189,7 @@ int ByteMemo::FindOrAddLong(std::string_view key, Compute& compute) {
   ++lookups_;
   const uint64_t hash = LongHash(key);
   const size_t mask = slots_.size() - 1;
-  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+  for (size_t i = hash >> shift_;; i = (i + 1) & mask) {
     Slot& slot = slots_[i];
     if (slot.length == key.size() && slot.words.a == hash &&
         std::memcmp(LongKeyBytes(slot), key.data(), key.size()) == 0) {
