@@ -33,8 +33,9 @@ class ByteMemo {
   // two keys of one length: the first and the last bytes loaded as words
   // that may overlap, unused words 0. Longer keys are hashed as a whole.
   static constexpr size_t kWordBytes = 24;
+  // No initialisers: a caller's arrays of probes are left unset until used.
   struct Words {
-    uint64_t a = 0, b = 0, c = 0;
+    uint64_t a, b, c;
   };
   // FindOrAdd in two steps, for a caller with many keys at once: ProbeOf
   // each of them first, which asks for their slots from memory, so that
@@ -42,7 +43,7 @@ class ByteMemo {
   // then FindOrAdd of each key with its probe.
   struct Probe {
     Words words;
-    uint64_t hash = 0;
+    uint64_t hash;
   };
   [[gnu::always_inline]] inline Probe ProbeOf(std::string_view key) const;
   template <typename Compute>
@@ -60,7 +61,7 @@ class ByteMemo {
   // line and compares three words and the length: a short key's words; a
   // longer key's hash in `a` and the offset of its bytes in keys_ in `b`.
   struct Slot {
-    Words words;
+    Words words{0, 0, 0};
     uint16_t length = kFree;
     int16_t value = -1;
     uint32_t hash = 0;  // the high bits of the hash, to place it on growth
@@ -110,7 +111,7 @@ inline ByteMemo::Words ByteMemo::WordsOf(std::string_view key) {
     std::memcpy(&w, q, sizeof w);
     return static_cast<uint64_t>(w);
   };
-  Words w;
+  Words w{0, 0, 0};
   if (n > 16) {
     w.a = load64(p);
     w.b = load64(p + 8);
@@ -136,7 +137,7 @@ inline uint64_t ByteMemo::Hash(const Words& w, size_t length) {
 }
 
 inline ByteMemo::Probe ByteMemo::ProbeOf(std::string_view key) const {
-  Probe probe;
+  Probe probe{{0, 0, 0}, 0};
   if (key.size() > short_limit_) return probe;
   probe.words = WordsOf(key);
   probe.hash = Hash(probe.words, key.size());

@@ -65,24 +65,29 @@ void RecordCoder::CodeLines(const std::string_view* lines, size_t n, std::string
   const std::string_view* const views = tail_views_.data();
   // First every field's probe, so that the slots of all of them come from
   // memory at once; then the lookups. A blank line's field is not looked up.
-  std::string_view fields[kMaxLines];
+  // The arrays are left unset (no initialisers) until each entry is used.
+  struct Field {
+    const char* data;  // nullptr: the line is blank
+    size_t size;
+  };
+  Field fields[kMaxLines];
   ByteMemo::Probe probes[kMaxLines];
   for (size_t i = 0; i < n; ++i) {
     if (BlankLine(lines[i])) {
-      fields[i] = std::string_view(nullptr, 0);
+      fields[i].data = nullptr;
       continue;
     }
-    fields[i] = FieldOf<kFixed>(lines[i], start, length);
+    const std::string_view field = FieldOf<kFixed>(lines[i], start, length);
     // An empty field's view may have no data: it is not blank.
-    if (fields[i].data() == nullptr) fields[i] = std::string_view(lines[i].data(), 0);
-    probes[i] = memo_.ProbeOf(fields[i]);
+    fields[i] = {field.data() != nullptr ? field.data() : lines[i].data(), field.size()};
+    probes[i] = memo_.ProbeOf(field);
   }
   for (size_t i = 0; i < n; ++i) {
-    if (fields[i].data() == nullptr) {
+    if (fields[i].data == nullptr) {
       tails[i] = std::string_view();
       continue;
     }
-    tails[i] = views[memo_.FindOrAdd(fields[i], probes[i],
+    tails[i] = views[memo_.FindOrAdd(std::string_view(fields[i].data, fields[i].size), probes[i],
                                      [this](std::string_view r) { return Compute(r); })];
   }
 }
