@@ -245,6 +245,102 @@ bool NormalizeBytes(std::string_view text, std::string_view translation, std::st
   return (seen & 0x80) != 0;
 }
 
+// The record pass of a text of at most kShortText bytes, the length of
+// nearly every country field: one branch-free pass into a stack buffer
+// (the record map makes no double quote, so every blank goes), and a
+// second one only for text that is valid UTF-8.
+constexpr size_t kShortText = 64;
+
+// The record map with each byte's keeping in bit 8: 1 unless it maps to a
+// blank, so that a byte costs a load, a store, a shift and an add.
+struct KeptMap {
+  uint32_t of[256];
+};
+
+const KeptMap& RecordKeptMap() {
+  static const KeptMap kept = [] {
+    const ByteMap& map = RecordMap();
+    KeptMap k;
+    for (int b = 0; b < 256; ++b) k.of[b] = map.to[b] | static_cast<uint32_t>(map.to[b] != ' ') << 8;
+    return k;
+  }();
+  return kept;
+}
+
+size_t MapRecordBytes(const KeptMap& map, const unsigned char* p, size_t n, char* dest) {
+  size_t kept = 0;
+  const auto step = [&](unsigned char b) {
+    const uint32_t e = map.of[b];
+    dest[kept] = static_cast<char>(e);
+    kept += e >> 8;
+  };
+  const unsigned char* const end = p + n;
+  for (const unsigned char* const fours = p + (n & ~size_t{3}); p != fours; p += 4) {
+    step(p[0]);
+    step(p[1]);
+    step(p[2]);
+    step(p[3]);
+  }
+  for (; p != end; ++p) step(*p);
+  return kept;
+}
+
+uint64_t Word(const unsigned char* p) {
+  uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+
+// The length of the n bytes at p without the blanks at their end, a word
+// at a time.
+size_t WithoutEndBlanks(const unsigned char* p, size_t n) {
+  constexpr uint64_t kBlanks = 0x2020202020202020;
+  while (n >= 8) {
+    const uint64_t w = Word(p + n - 8) ^ kBlanks;
+    // The last byte is the word's most significant.
+    if (w != 0) return n - static_cast<size_t>(__builtin_clzll(w) >> 3);
+    n -= 8;
+  }
+  while (n > 0 && p[n - 1] == ' ') --n;
+  return n;
+}
+
+// Whether one of the n bytes at p is above 127, a word at a time.
+bool AnyHighByte(const unsigned char* p, size_t n) {
+  constexpr uint64_t kHighBits = 0x8080808080808080;
+  if (n >= 8) {
+    uint64_t any = Word(p + n - 8);
+    for (size_t i = 0; i + 8 < n; i += 8) any |= Word(p + i);
+    return (any & kHighBits) != 0;
+  }
+  unsigned char any = 0;
+  for (size_t i = 0; i < n; ++i) any |= p[i];
+  return (any & 0x80) != 0;
+}
+
+void NormalizeShortRecordText(std::string_view text, std::string& out) {
+  const KeptMap& map = RecordKeptMap();
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
+  // Fixed fields are padded with blanks, which go anyway.
+  const size_t n = WithoutEndBlanks(p, text.size());
+  char dest[kShortText];
+  size_t kept = MapRecordBytes(map, p, n, dest);
+  if (AnyHighByte(p, n)) {
+    // Code page 850 text nearly always fails at its first byte above 127,
+    // so that is looked at before the whole text is.
+    size_t first = 0;
+    while (p[first] < 0x80) ++first;
+    const std::string_view used = text.substr(0, n);
+    char32_t c;
+    char cp850[kShortText];
+    size_t length;
+    if (Utf8SequenceAt(used, first, c) != 0 && Utf8TextToCp850(used, cp850, length)) {
+      kept = MapRecordBytes(map, reinterpret_cast<const unsigned char*>(cp850), length, dest);
+    }
+  }
+  out.assign(dest, kept);
+}
+
 }  // namespace
 
 bool CountryNameInCp850(std::string_view text, std::string& out) {
@@ -255,6 +351,13 @@ bool CountryNameInCp850(std::string_view text, std::string& out) {
 }
 
 void NormalizeCountryName(std::string_view text, std::string_view translation, std::string& out) {
+  if (text.size() <= kShortText &&
+      ((translation.data() == RecordTranslation.data() &&
+        translation.size() == RecordTranslation.size()) ||
+       translation == RecordTranslation)) {
+    NormalizeShortRecordText(text, out);
+    return;
+  }
   if (!NormalizeBytes(text, translation, out)) return;
   // Rare: a field with bytes above 127. Code page 850 text is hardly ever
   // valid UTF-8, so a text that is compares in its code page 850 form.

@@ -75,13 +75,27 @@ NameMatcher::NameMatcher(const CountryTable& table) : table_(table) {
     }
   }
 
+  // Rows renumbered so that the states in which a name ends come last: a
+  // walk step then compares the move with matched_row_ and looks at the
+  // best entry only on the rare steps into such a state. The start state
+  // stays first; its best entry is the walk's starting one.
+  std::vector<uint32_t> place(states, 0);
+  uint32_t placed = 1;
+  for (size_t state = 1; state < states; ++state) {
+    if (best[state] == kNone) place[state] = placed++;
+  }
+  const uint32_t first_matched = placed;
+  for (size_t state = 1; state < states; ++state) {
+    if (best[state] != kNone) place[state] = placed++;
+  }
   const size_t width = static_cast<size_t>(classes_) + 1;
+  matched_row_ = static_cast<uint32_t>(first_matched * width);
   rows_.resize(states * width);
   for (size_t state = 0; state < states; ++state) {
-    uint32_t* row = &rows_[state * width];
+    uint32_t* row = &rows_[place[state] * width];
     row[0] = static_cast<uint32_t>(best[state]);
     for (size_t k = 0; k < static_cast<size_t>(classes_); ++k) {
-      row[1 + k] = static_cast<uint32_t>(next[state * classes_ + k] * width);
+      row[1 + k] = static_cast<uint32_t>(place[next[state * classes_ + k]] * width);
     }
   }
 }
@@ -89,13 +103,24 @@ NameMatcher::NameMatcher(const CountryTable& table) : table_(table) {
 int NameMatcher::FirstEntryIn(std::string_view field) const {
   if (field.empty()) return 0;
   if (scan_) return Scan(field);
-  const uint32_t* rows = rows_.data();
+  const uint32_t* const rows = rows_.data();
+  const uint8_t* const byte_class = byte_class_.data();
+  const uint32_t matched = matched_row_;
   uint32_t best = rows[0];  // an empty name occurs at the start
   uint32_t row = 0;
-  for (unsigned char c : field) {
-    row = rows[row + 1 + byte_class_[c]];
-    best = std::min(best, rows[row]);
+  const auto step = [&](unsigned char c) {
+    row = rows[row + 1 + byte_class[c]];
+    if (row >= matched) [[unlikely]] best = std::min(best, rows[row]);
+  };
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(field.data());
+  const unsigned char* const end = p + field.size();
+  for (const unsigned char* const fours = p + (field.size() & ~size_t{3}); p != fours; p += 4) {
+    step(p[0]);
+    step(p[1]);
+    step(p[2]);
+    step(p[3]);
   }
+  for (; p != end; ++p) step(*p);
   return best == static_cast<uint32_t>(kNone) ? 0 : static_cast<int>(best);
 }
 

@@ -39,9 +39,11 @@ class NameMatcher {
   std::array<uint8_t, 256> byte_class_{};
   int classes_ = 1;
   // The automaton, a row of 1 + classes_ cells per state, the start state
-  // first: the smallest entry index among the names that end in the state,
+  // first and those in which a name ends last: the smallest entry index among the names that end in the state,
   // directly or as a suffix (kNone when no name does), then per byte class
   // the offset of the next state's row. One walk step is then a load of a
   // move and of the best entry beside it, with no multiply in between.
   std::vector<uint32_t> rows_;
+  // The rows of the states in which a name ends start here.
+  uint32_t matched_row_ = 0;
 };

@@ -43,25 +43,40 @@ TEST(NameMatcherTest, KnownCases) {
   }
 }
 
-// Random tables over a three-letter alphabet (names overlapping in every
-// way, sometimes empty, sometimes repeated) and random fields: the matcher
-// and the scan agree on every field.
+// Random tables and random fields: the matcher and the scan agree on every
+// field. Over three letters, names overlap in every way, sometimes empty,
+// sometimes repeated; over five bytes (NUL and one above 127 among them),
+// with up to 60 names and fields of up to 70 bytes, every remainder of the
+// walk's steps taken four at a time is reached, with names found at every
+// place and many states in which a name ends.
 TEST(NameMatcherTest, AgreesWithThePlainScan) {
-  std::mt19937 random(11);
-  auto text = [&](int max_length) {
-    std::string t(random() % (max_length + 1), ' ');
-    for (char& c : t) c = "AB\xe2"[random() % 3];
-    return t;
+  struct Case {
+    unsigned seed;
+    std::string alphabet;
+    size_t names_max, name_length, field_length;
+    int rounds, fields;
   };
-  for (int round = 0; round < 300; ++round) {
-    std::vector<std::string> names(random() % 12);
-    for (std::string& name : names) name = text(random() % 8 == 0 ? 0 : 5);
-    const CountryTable table = MakeTable(names);
-    const NameMatcher matcher(table);
-    for (int i = 0; i < 200; ++i) {
-      const std::string field = text(12);
-      ASSERT_EQ(matcher.FirstEntryIn(field), FindCountryEntry(table, field))
-          << "round " << round << " field " << field;
+  const Case cases[] = {
+      {11, "AB\xe2", 11, 5, 12, 300, 200},
+      {60, std::string("NA\0\xe9 ", 5), 60, 6, 70, 200, 300},
+  };
+  for (const Case& c : cases) {
+    std::mt19937 random(c.seed);
+    auto text = [&](size_t max_length) {
+      std::string t(random() % (max_length + 1), ' ');
+      for (char& ch : t) ch = c.alphabet[random() % c.alphabet.size()];
+      return t;
+    };
+    for (int round = 0; round < c.rounds; ++round) {
+      std::vector<std::string> names(random() % (c.names_max + 1));
+      for (std::string& name : names) name = text(random() % 8 == 0 ? 0 : c.name_length);
+      const CountryTable table = MakeTable(names);
+      const NameMatcher matcher(table);
+      for (int i = 0; i < c.fields; ++i) {
+        const std::string field = text(c.field_length);
+        ASSERT_EQ(matcher.FirstEntryIn(field), FindCountryEntry(table, field))
+            << "seed " << c.seed << " round " << round << " field " << field;
+      }
     }
   }
 }
