@@ -14,6 +14,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "console/bytes.h"
 #include "console/cp850.h"
 #include "console/text.h"
 #include "util/text_utils.h"
@@ -338,7 +339,9 @@ void NormalizeShortRecordText(std::string_view text, std::string& out) {
       kept = MapRecordBytes(map, reinterpret_cast<const unsigned char*>(cp850), length, dest);
     }
   }
-  out.assign(dest, kept);
+  if (kept > kShortText) __builtin_unreachable();
+  out.resize(kept);
+  CopyBytes(out.data(), dest, kept);
 }
 
 }  // namespace
