@@ -16,6 +16,7 @@
 
 #include "console/bytes.h"
 #include "console/cp850.h"
+#include "countries/field_bytes.h"
 #include "console/text.h"
 #include "util/text_utils.h"
 
@@ -262,7 +263,9 @@ const KeptMap& RecordKeptMap() {
   static const KeptMap kept = [] {
     const ByteMap& map = RecordMap();
     KeptMap k;
-    for (int b = 0; b < 256; ++b) k.of[b] = map.to[b] | static_cast<uint32_t>(map.to[b] != ' ') << 8;
+    for (int b = 0; b < 256; ++b) {
+      k.of[b] = map.to[b] | static_cast<uint32_t>(map.to[b] != ' ') << 8;
+    }
     return k;
   }();
   return kept;
@@ -286,47 +289,33 @@ size_t MapRecordBytes(const KeptMap& map, const unsigned char* p, size_t n, char
   return kept;
 }
 
-uint64_t Word(const unsigned char* p) {
-  uint64_t w;
-  std::memcpy(&w, p, sizeof w);
-  return w;
-}
-
-// The length of the n bytes at p without the blanks at their end, a word
-// at a time.
-size_t WithoutEndBlanks(const unsigned char* p, size_t n) {
-  constexpr uint64_t kBlanks = 0x2020202020202020;
-  while (n >= 8) {
-    const uint64_t w = Word(p + n - 8) ^ kBlanks;
-    // The last byte is the word's most significant.
-    if (w != 0) return n - static_cast<size_t>(__builtin_clzll(w) >> 3);
-    n -= 8;
+// Whether `text`, which holds a byte above 127, is not valid UTF-8. Code
+// page 850 text nearly always fails at its first byte above 127.
+bool HighBytesAreNotUtf8(std::string_view text) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
+  size_t i = 0;
+  while (p[i] < 0x80) ++i;
+  while (i < text.size()) {
+    if (p[i] < 0x80) {
+      ++i;
+      continue;
+    }
+    char32_t c;
+    const size_t length = Utf8SequenceAt(text, i, c);
+    if (length == 0) return true;
+    i += length;
   }
-  while (n > 0 && p[n - 1] == ' ') --n;
-  return n;
-}
-
-// Whether one of the n bytes at p is above 127, a word at a time.
-bool AnyHighByte(const unsigned char* p, size_t n) {
-  constexpr uint64_t kHighBits = 0x8080808080808080;
-  if (n >= 8) {
-    uint64_t any = Word(p + n - 8);
-    for (size_t i = 0; i + 8 < n; i += 8) any |= Word(p + i);
-    return (any & kHighBits) != 0;
-  }
-  unsigned char any = 0;
-  for (size_t i = 0; i < n; ++i) any |= p[i];
-  return (any & 0x80) != 0;
+  return false;
 }
 
 void NormalizeShortRecordText(std::string_view text, std::string& out) {
   const KeptMap& map = RecordKeptMap();
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
   // Fixed fields are padded with blanks, which go anyway.
-  const size_t n = WithoutEndBlanks(p, text.size());
+  const size_t n = LengthWithoutEndBlanks(text.data(), text.size());
   char dest[kShortText];
   size_t kept = MapRecordBytes(map, p, n, dest);
-  if (AnyHighByte(p, n)) {
+  if (HoldsByteAbove127(text.data(), n)) {
     // Code page 850 text nearly always fails at its first byte above 127,
     // so that is looked at before the whole text is.
     size_t first = 0;
@@ -366,6 +355,12 @@ void NormalizeCountryName(std::string_view text, std::string_view translation, s
   // valid UTF-8, so a text that is compares in its code page 850 form.
   std::string cp850;
   if (Utf8TextToCp850(text, cp850)) NormalizeBytes(cp850, translation, out);
+}
+
+unsigned char RecordPassOfByte(unsigned char b) { return RecordMap().to[b]; }
+
+bool RecordPassIsBytewise(std::string_view text) {
+  return !HoldsByteAbove127(text.data(), text.size()) || HighBytesAreNotUtf8(text);
 }
 
 std::string NormalizeCountryName(std::string_view text, std::string_view translation) {

@@ -189,6 +189,33 @@ TEST(NormalizeTest, OneByteOfEachClassAtEveryPlace) {
   }
 }
 
+// The record pass is bytewise exactly when the text is not compared in its
+// code page 850 form, and is then the bytes one by one through
+// RecordPassOfByte, the blanks left out.
+TEST(NormalizeTest, BytewiseRecordPass) {
+  const std::vector<std::string>& pieces = FieldPieces();
+  std::mt19937 random(128);
+  for (int round = 0; round < 20000; ++round) {
+    std::string text;
+    for (int n = static_cast<int>(random() % 24); n > 0; --n) {
+      text += pieces[random() % pieces.size()];
+      // Valid UTF-8 sequences often stand alone.
+      if (round % 2 == 0 && static_cast<unsigned char>(text.back()) >= 0x80) break;
+    }
+    std::string cp850;
+    const bool bytewise = !CountryNameInCp850(text, cp850);
+    ASSERT_EQ(RecordPassIsBytewise(text), bytewise) << "text \"" << text << "\"";
+    if (bytewise) {
+      std::string bytes;
+      for (char c : text) {
+        const char pass = static_cast<char>(RecordPassOfByte(static_cast<unsigned char>(c)));
+        if (pass != ' ') bytes += pass;
+      }
+      ASSERT_EQ(bytes, NormalizeCountryName(text, RecordTranslation)) << "text \"" << text << "\"";
+    }
+  }
+}
+
 TEST(NormalizeTest, ReusedBufferIsNotReallocated) {
   std::string out;
   out.reserve(128);

@@ -36,6 +36,13 @@ class CodeLookup {
     return matcher_.FirstEntryIn(country_field);
   }
 
+  // FindEntry of the record pass of a raw country field (NormalizeCountryName
+  // with RecordTranslation), or -1 when that pass is empty; nearly always
+  // without forming the pass.
+  int FindRecordFieldEntry(std::string_view raw_field) {
+    return matcher_.FirstEntryInRecordPass(raw_field);
+  }
+
   // Sets `first_code` and `second_code` to the codes of the entry found,
   // each empty code replaced by its default ("999", "XXX") on its own, so
   // neither is ever left empty. Reuses the capacity of both.
