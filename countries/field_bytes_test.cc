@@ -22,7 +22,8 @@ TEST(FieldBytesTest, EveryPlaceOfEveryShortLength) {
               << "length " << length << " at " << at;
           bool high = false;
           for (char c : text) high = high || static_cast<unsigned char>(c) >= 0x80;
-          EXPECT_EQ(HoldsByteAbove127(text.data(), text.size()), high) << "length " << length << " at " << at;
+          EXPECT_EQ(HoldsByteAbove127(text.data(), text.size()), high)
+              << "length " << length << " at " << at;
         }
       }
     }

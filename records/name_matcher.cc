@@ -108,11 +108,10 @@ NameMatcher::NameMatcher(const CountryTable& table) : table_(table) {
   }
 }
 
-int NameMatcher::FirstEntryIn(std::string_view field) const {
-  if (field.empty()) return 0;
-  if (scan_) return Scan(field);
+uint32_t NameMatcher::Walk(const std::array<uint16_t, 256>& classes,
+                           std::string_view field) const {
   const uint32_t* const rows = rows_.data();
-  const uint16_t* const byte_class = byte_class_.data();
+  const uint16_t* const byte_class = classes.data();
   const uint32_t matched = matched_row_;
   uint32_t best = rows[0];  // an empty name occurs at the start
   uint32_t row = 0;
@@ -129,6 +128,13 @@ int NameMatcher::FirstEntryIn(std::string_view field) const {
     step(p[3]);
   }
   for (; p != end; ++p) step(*p);
+  return best;
+}
+
+int NameMatcher::FirstEntryIn(std::string_view field) const {
+  if (field.empty()) return 0;
+  if (scan_) return Scan(field);
+  const uint32_t best = Walk(byte_class_, field);
   return best == static_cast<uint32_t>(kNone) ? 0 : static_cast<int>(best);
 }
 
@@ -139,26 +145,9 @@ int NameMatcher::FirstEntryInRecordPass(std::string_view raw_field) {
       (HoldsByteAbove127(raw_field.data(), raw_field.size()) && !RecordPassIsBytewise(raw_field))) {
     return FormedRecordPass(raw_field);
   }
-  const uint32_t* const rows = rows_.data();
+  const uint32_t best = Walk(record_class_, raw_field);
   const uint16_t* const record_class = record_class_.data();
-  const uint32_t matched = matched_row_;
-  const uint32_t start_best = rows[0];
-  uint32_t best = start_best;
-  uint32_t row = 0;
-  const auto step = [&](unsigned char c) {
-    row = rows[row + 1 + record_class[c]];
-    if (row >= matched) [[unlikely]] best = std::min(best, rows[row]);
-  };
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(raw_field.data());
-  const unsigned char* const end = p + raw_field.size();
-  for (const unsigned char* const fours = p + (raw_field.size() & ~size_t{3}); p != fours;
-       p += 4) {
-    step(p[0]);
-    step(p[1]);
-    step(p[2]);
-    step(p[3]);
-  }
-  for (; p != end; ++p) step(*p);
+  const uint32_t start_best = rows_[0];
   if (best == start_best) {
     // Only the start state's own entry (an empty name), or none: that is
     // the answer unless the pass left every byte out.

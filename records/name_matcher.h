@@ -39,6 +39,10 @@ class NameMatcher {
 
  private:
   int Scan(std::string_view field) const;
+  // The smallest entry of the states passed from the start over `field`,
+  // its bytes in `classes`.
+  [[gnu::always_inline]] inline uint32_t Walk(const std::array<uint16_t, 256>& classes,
+                                              std::string_view field) const;
   int FormedRecordPass(std::string_view raw_field);
 
   const CountryTable& table_;
