@@ -8,17 +8,21 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "console/cp850.h"
 #include "console/text_file.h"
 #include "main/process_records.h"
 #include "main/program_state.h"
+#include "countries/country_list.h"
 #include "countries/country_table.h"
 #include "countries/normalize.h"
 #include "records/code_lookup.h"
 #include "records/field_extraction.h"
+#include "records/name_matcher.h"
 #include "records/output_record.h"
 #include "records/record_coder.h"
 #include "records/run_settings.h"
@@ -192,6 +196,58 @@ void BM_NormalizeMixedFields(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_NormalizeMixedFields);
+
+// The shipped country list, normalised as a run loads it.
+CountryTable ShippedTable() {
+  CountryTable table;
+  const std::string path =
+      std::filesystem::path(__FILE__).parent_path().parent_path() / "countries" / "Country.Lst";
+  std::string cp850;
+  Utf8ToCp850(path, cp850);
+  ReadCountryList(cp850, table);
+  NormalizeTable(table);
+  return table;
+}
+
+// The matcher's walk over the normalised form of a field never seen before.
+void BM_MatchNormalizedField(benchmark::State& state) {
+  const CountryTable table = ShippedTable();
+  const NameMatcher matcher(table);
+  std::vector<std::string> fields;
+  for (const std::string& raw : MixedFields()) {
+    fields.push_back(NormalizeCountryName(raw, RecordTranslation));
+  }
+  size_t i = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(matcher.FirstEntryIn(fields[i++ % fields.size()]));
+}
+BENCHMARK(BM_MatchNormalizedField);
+
+// The entry of a raw field never seen before, in two steps: the record
+// pass formed, then matched.
+void BM_NewFieldNormalizedThenMatched(benchmark::State& state) {
+  const CountryTable table = ShippedTable();
+  CodeLookup lookup(table);
+  const std::vector<std::string> fields = MixedFields();
+  std::string pass;
+  size_t i = 0;
+  for (auto _ : state) {
+    NormalizeCountryName(fields[i++ % fields.size()], RecordTranslation, pass);
+    benchmark::DoNotOptimize(pass.empty() ? -1 : lookup.FindEntry(pass));
+  }
+}
+BENCHMARK(BM_NewFieldNormalizedThenMatched);
+
+// The same entry walked over the raw bytes, the pass never formed.
+void BM_NewFieldRecordPass(benchmark::State& state) {
+  const CountryTable table = ShippedTable();
+  CodeLookup lookup(table);
+  const std::vector<std::string> fields = MixedFields();
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(lookup.FindRecordFieldEntry(fields[i++ % fields.size()]));
+  }
+}
+BENCHMARK(BM_NewFieldRecordPass);
 
 // A field seen before: the cost must not depend on the table's size.
 void BM_LookUpSeenField(benchmark::State& state) {

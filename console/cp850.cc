@@ -142,21 +142,59 @@ std::string Cp850ToUtf8(std::string_view name) {
   return out;
 }
 
-bool Utf8TextToCp850(std::string_view text, std::string& out) {
-  out.clear();
+namespace {
+
+// The code page 850 byte of each character U+0080 to U+00FF, 0 where the
+// code page lacks it: most letters of names that are not ASCII, found
+// without the search through the code page.
+struct Latin1Bytes {
+  unsigned char of[128];
+};
+
+constexpr Latin1Bytes MakeLatin1Bytes() {
+  Latin1Bytes t{};
+  for (int i = 0; i < 128; ++i) {
+    if (kHigh[i] >= 0x80 && kHigh[i] < 0x100) {
+      t.of[kHigh[i] - 0x80] = static_cast<unsigned char>(128 + i);
+    }
+  }
+  return t;
+}
+
+constexpr Latin1Bytes kLatin1 = MakeLatin1Bytes();
+
+}  // namespace
+
+bool Utf8TextToCp850(std::string_view text, char* out, size_t& length) {
+  size_t n = 0;
   size_t i = 0;
   while (i < text.size()) {
-    char32_t c;
-    unsigned char b;
-    const size_t length = Utf8SequenceAt(text, i, c);
-    if (length == 0) return false;
-    if (UnicodeToCp850(c, b)) {
-      out += static_cast<char>(b);
-    } else {
-      out.append(text.substr(i, length));
+    const unsigned char lead = static_cast<unsigned char>(text[i]);
+    if (lead < 0x80) {
+      out[n++] = static_cast<char>(lead);
+      ++i;
+      continue;
     }
-    i += length;
+    char32_t c;
+    const size_t sequence = Utf8SequenceAt(text, i, c);
+    if (sequence == 0) return false;
+    unsigned char b = 0;
+    if (c < 0x100 ? (b = kLatin1.of[c - 0x80]) != 0 : UnicodeToCp850(c, b)) {
+      out[n++] = static_cast<char>(b);
+    } else {
+      for (size_t k = 0; k < sequence; ++k) out[n++] = text[i + k];
+    }
+    i += sequence;
   }
+  length = n;
+  return true;
+}
+
+bool Utf8TextToCp850(std::string_view text, std::string& out) {
+  out.resize(text.size());
+  size_t length;
+  if (!Utf8TextToCp850(text, out.data(), length)) return false;
+  out.resize(length);
   return true;
 }
 

@@ -32,6 +32,9 @@ std::string Cp850ToUtf8(std::string_view name);
 // lacks kept as its UTF-8 bytes; into `out`, whose capacity is reused.
 // Returns false, leaving `out` unspecified, when `text` is not valid UTF-8.
 bool Utf8TextToCp850(std::string_view text, std::string& out);
+// The same into `out`, which must have room for text.size() bytes (the code
+// page 850 form is never longer), its length into `length`; no allocation.
+bool Utf8TextToCp850(std::string_view text, char* out, size_t& length);
 
 // A system name in UTF-8 as code page 850. Returns false when the name is not
 // valid UTF-8 or holds a character the code page lacks; `out` then holds "?"

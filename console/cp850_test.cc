@@ -1,9 +1,12 @@
-// Tests of the code page 850 glyphs and of the file-name conversions.
+// Tests of the code page 850 glyphs, of the file-name conversions and of
+// the conversion of text from UTF-8.
 #include "console/cp850.h"
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -70,6 +73,96 @@ TEST(Cp850Test, NamesFromUtf8) {
   EXPECT_TRUE(UnicodeToCp850(U'ö', b));
   EXPECT_EQ(b, 0x94);
   EXPECT_FALSE(UnicodeToCp850(U'€', b));
+}
+
+// The conversion of text a sequence at a time, each character looked up in
+// the whole code page.
+bool PlainUtf8TextToCp850(std::string_view text, std::string& out) {
+  out.clear();
+  for (size_t i = 0; i < text.size();) {
+    char32_t c;
+    unsigned char b;
+    const size_t length = Utf8SequenceAt(text, i, c);
+    if (length == 0) return false;
+    if (UnicodeToCp850(c, b)) {
+      out += static_cast<char>(b);
+    } else {
+      out.append(text.substr(i, length));
+    }
+    i += length;
+  }
+  return true;
+}
+
+TEST(Cp850Test, TextFromUtf8) {
+  struct Case {
+    const char* what;
+    std::string utf8;
+    bool valid;
+    std::string cp850;
+  };
+  const Case cases[] = {
+      {"ascii", "Peru", true, "Peru"},
+      {"empty", "", true, ""},
+      {"two-byte letters", "S\xC3\xA3o Tom\xC3\xA9", true, "S\xC6o Tom\x82"},
+      {"no-break space, last of the code page", "\xC2\xA0", true, "\xFF"},
+      {"dotless i, beyond Latin-1", "\xC4\xB1", true, "\xD5"},
+      {"box drawing", "\xE2\x95\x94", true, "\xC9"},
+      {"C1 control lacking keeps its bytes", "a\xC2\x85", true, "a\xC2\x85"},
+      {"euro sign lacking keeps its bytes", "\xE2\x82\xAC" "5", true, "\xE2\x82\xAC" "5"},
+      {"four bytes lacking", "\xF0\x9F\x98\x80", true, "\xF0\x9F\x98\x80"},
+      {"code page 850 byte", "C\x93te", false, ""},
+      {"cut at the end", "a\xC3", false, ""},
+      {"overlong", "\xC0\xAF", false, ""},
+      {"surrogate", "\xED\xA0\x80", false, ""},
+  };
+  for (const Case& c : cases) {
+    std::string out = "stale";
+    EXPECT_EQ(Utf8TextToCp850(c.utf8, out), c.valid) << c.what;
+    if (c.valid) {
+      EXPECT_EQ(out, c.cp850) << c.what;
+    }
+  }
+}
+
+// Both forms of the conversion give the plain one's answer on random text
+// of ASCII, every character U+0080 to U+00FF, longer sequences and broken
+// ones (stray continuation bytes, leads cut short, bytes never in UTF-8).
+TEST(Cp850Test, TextFromUtf8EqualsThePlainConversion) {
+  std::vector<std::string> pieces = {"a", "Z", " ", std::string(1, '\0'), "\xE2\x80\x99",
+                                     "\xE2\x95\x94", "\xF0\x9F\x98\x80", "\x80", "\xBF",
+                                     "\xC3", "\xE2\x80", "\xF0\x9F", "\xC0\xAF", "\xF5",
+                                     "\xFF", "\xED\xA0\x80"};
+  for (int c = 0x80; c < 0x100; ++c) {
+    pieces.push_back({static_cast<char>(0xC0 | c >> 6), static_cast<char>(0x80 | (c & 0x3F))});
+  }
+  std::mt19937 random(850);
+  std::string out, plain;
+  std::vector<char> buffer;
+  for (int round = 0; round < 20000; ++round) {
+    std::string text;
+    // Mostly valid text, so that the conversion runs to its end.
+    const bool broken = random() % 4 == 0;
+    for (int n = static_cast<int>(random() % 12); n > 0; --n) {
+      const std::string& piece = pieces[random() % pieces.size()];
+      const bool piece_broken = piece.size() == 1 && static_cast<unsigned char>(piece[0]) >= 0x80;
+      if (!broken && (piece_broken || piece == "\xE2\x80" || piece == "\xF0\x9F" ||
+                      piece == "\xC0\xAF" || piece == "\xED\xA0\x80")) {
+        continue;
+      }
+      text += piece;
+    }
+    const bool valid = PlainUtf8TextToCp850(text, plain);
+    out = "stale";
+    ASSERT_EQ(Utf8TextToCp850(text, out), valid) << text;
+    buffer.assign(text.size(), '?');
+    size_t length = 0;
+    ASSERT_EQ(Utf8TextToCp850(text, buffer.data(), length), valid) << text;
+    if (valid) {
+      ASSERT_EQ(out, plain) << text;
+      ASSERT_EQ(std::string(buffer.data(), length), plain) << text;
+    }
+  }
 }
 
 }  // namespace

@@ -14,7 +14,9 @@
 #include <emmintrin.h>
 #endif
 
+#include "console/bytes.h"
 #include "console/cp850.h"
+#include "countries/field_bytes.h"
 #include "console/text.h"
 #include "util/text_utils.h"
 
@@ -245,6 +247,92 @@ bool NormalizeBytes(std::string_view text, std::string_view translation, std::st
   return (seen & 0x80) != 0;
 }
 
+// The record pass of a text of at most kShortText bytes, the length of
+// nearly every country field: one branch-free pass into a stack buffer
+// (the record map makes no double quote, so every blank goes), and a
+// second one only for text that is valid UTF-8.
+constexpr size_t kShortText = 64;
+
+// The record map with each byte's keeping in bit 8: 1 unless it maps to a
+// blank, so that a byte costs a load, a store, a shift and an add.
+struct KeptMap {
+  uint32_t of[256];
+};
+
+const KeptMap& RecordKeptMap() {
+  static const KeptMap kept = [] {
+    const ByteMap& map = RecordMap();
+    KeptMap k;
+    for (int b = 0; b < 256; ++b) {
+      k.of[b] = map.to[b] | static_cast<uint32_t>(map.to[b] != ' ') << 8;
+    }
+    return k;
+  }();
+  return kept;
+}
+
+size_t MapRecordBytes(const KeptMap& map, const unsigned char* p, size_t n, char* dest) {
+  size_t kept = 0;
+  const auto step = [&](unsigned char b) {
+    const uint32_t e = map.of[b];
+    dest[kept] = static_cast<char>(e);
+    kept += e >> 8;
+  };
+  const unsigned char* const end = p + n;
+  for (const unsigned char* const fours = p + (n & ~size_t{3}); p != fours; p += 4) {
+    step(p[0]);
+    step(p[1]);
+    step(p[2]);
+    step(p[3]);
+  }
+  for (; p != end; ++p) step(*p);
+  return kept;
+}
+
+// Whether `text`, which holds a byte above 127, is not valid UTF-8. Code
+// page 850 text nearly always fails at its first byte above 127.
+bool HighBytesAreNotUtf8(std::string_view text) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
+  size_t i = 0;
+  while (p[i] < 0x80) ++i;
+  while (i < text.size()) {
+    if (p[i] < 0x80) {
+      ++i;
+      continue;
+    }
+    char32_t c;
+    const size_t length = Utf8SequenceAt(text, i, c);
+    if (length == 0) return true;
+    i += length;
+  }
+  return false;
+}
+
+void NormalizeShortRecordText(std::string_view text, std::string& out) {
+  const KeptMap& map = RecordKeptMap();
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
+  // Fixed fields are padded with blanks, which go anyway.
+  const size_t n = LengthWithoutEndBlanks(text.data(), text.size());
+  char dest[kShortText];
+  size_t kept = MapRecordBytes(map, p, n, dest);
+  if (HoldsByteAbove127(text.data(), n)) {
+    // Code page 850 text nearly always fails at its first byte above 127,
+    // so that is looked at before the whole text is.
+    size_t first = 0;
+    while (p[first] < 0x80) ++first;
+    const std::string_view used = text.substr(0, n);
+    char32_t c;
+    char cp850[kShortText];
+    size_t length;
+    if (Utf8SequenceAt(used, first, c) != 0 && Utf8TextToCp850(used, cp850, length)) {
+      kept = MapRecordBytes(map, reinterpret_cast<const unsigned char*>(cp850), length, dest);
+    }
+  }
+  if (kept > kShortText) __builtin_unreachable();
+  out.resize(kept);
+  CopyBytes(out.data(), dest, kept);
+}
+
 }  // namespace
 
 bool CountryNameInCp850(std::string_view text, std::string& out) {
@@ -255,11 +343,24 @@ bool CountryNameInCp850(std::string_view text, std::string& out) {
 }
 
 void NormalizeCountryName(std::string_view text, std::string_view translation, std::string& out) {
+  if (text.size() <= kShortText &&
+      ((translation.data() == RecordTranslation.data() &&
+        translation.size() == RecordTranslation.size()) ||
+       translation == RecordTranslation)) {
+    NormalizeShortRecordText(text, out);
+    return;
+  }
   if (!NormalizeBytes(text, translation, out)) return;
   // Rare: a field with bytes above 127. Code page 850 text is hardly ever
   // valid UTF-8, so a text that is compares in its code page 850 form.
   std::string cp850;
   if (Utf8TextToCp850(text, cp850)) NormalizeBytes(cp850, translation, out);
+}
+
+unsigned char RecordPassOfByte(unsigned char b) { return RecordMap().to[b]; }
+
+bool RecordPassIsBytewise(std::string_view text) {
+  return !HoldsByteAbove127(text.data(), text.size()) || HighBytesAreNotUtf8(text);
 }
 
 std::string NormalizeCountryName(std::string_view text, std::string_view translation) {

@@ -31,6 +31,16 @@ std::string NormalizeCountryName(std::string_view text, std::string_view transla
 // `text` must not overlap `out`.
 void NormalizeCountryName(std::string_view text, std::string_view translation, std::string& out);
 
+// The record pass of byte `b` on its own: upper-cased and translated by
+// RecordTranslation, a blank standing for a byte the pass leaves out.
+unsigned char RecordPassOfByte(unsigned char b);
+
+// Whether the record pass of `text` (NormalizeCountryName with
+// RecordTranslation) is its bytes each through RecordPassOfByte, the blanks
+// left out: true unless `text` is valid UTF-8 holding a multi-byte
+// sequence, which passes in its code page 850 form.
+bool RecordPassIsBytewise(std::string_view text);
+
 // The table pass: every field of entries 1 to EntryCount normalised in
 // place with TableTranslation.
 void NormalizeTable(CountryTable& table);

@@ -131,6 +131,91 @@ TEST(NormalizeTest, LongRecordFieldsEqualTheThreeSteps) {
   }
 }
 
+// The bytes a record field is made of, each class the record pass treats
+// in its own way: letters of both cases, blanks, punctuation that goes or
+// stays, NUL, code page 850 letters, UTF-8 sequences valid, lacking from the
+// code page, cut short and invalid.
+const std::vector<std::string>& FieldPieces() {
+  static const std::vector<std::string> pieces = {
+      "a", "z", "Q", " ", " ", "&", "-", ".", "\"", "'", ",", "\t", "\0"s, "\x81", "\x93",
+      "\x98", "\xa4", "\xa6", "\xff", "\xc3\xa9", "\xc3\xb6", "\xc2\xa0", "\xc4\xb1",
+      "\xe2\x80\x99", "\xf0\x9f\x98\x80", "\xc3", "\xe2\x80", "\xc0\xaf",
+      "\xed\xa0\x80", "\x80", "\xf5"};
+  return pieces;
+}
+
+// Record fields up to past the short ones done in one pass, against the
+// three steps: random fields, often padded with blanks as fixed fields
+// are, mostly ASCII, some wholly valid UTF-8, some not.
+TEST(NormalizeTest, RecordFieldsOfEveryByteClassEqualTheThreeSteps) {
+  const std::vector<std::string>& pieces = FieldPieces();
+  std::mt19937 random(64);
+  std::string out = "stale";
+  for (int round = 0; round < 30000; ++round) {
+    std::string text;
+    const size_t length = random() % 72;
+    const int mix = static_cast<int>(random() % 3);  // ASCII only, valid UTF-8, any
+    while (text.size() < length) {
+      const std::string& piece = pieces[random() % pieces.size()];
+      const bool ascii = static_cast<unsigned char>(piece[0]) < 0x80;
+      const bool valid = ascii || (piece.size() >= 2 && piece != "\xe2\x80" &&
+                                   piece != "\xc0\xaf" && piece != "\xed\xa0\x80");
+      if ((mix == 0 && !ascii) || (mix == 1 && !valid)) continue;
+      text += piece;
+    }
+    if (random() % 2 == 0) text.resize(text.size() + random() % 20, ' ');
+    NormalizeCountryName(text, RecordTranslation, out);
+    ASSERT_EQ(out, ThreeSteps(text, RecordTranslation)) << "text \"" << text << "\"";
+  }
+}
+
+// One byte of each class at every place of ASCII text of every short
+// length, so that it falls alone into each word and each block the fast
+// paths read (the last of which overlaps the one before it).
+TEST(NormalizeTest, OneByteOfEachClassAtEveryPlace) {
+  std::string out;
+  for (const std::string& piece : FieldPieces()) {
+    for (size_t length = 0; length <= 66; ++length) {
+      for (size_t at = 0; at <= length; ++at) {
+        for (char fill : {'x', ' '}) {
+          std::string text(length, fill);
+          text.insert(at, piece);
+          NormalizeCountryName(text, RecordTranslation, out);
+          ASSERT_EQ(out, ThreeSteps(text, RecordTranslation))
+              << "text \"" << text << "\", at " << at;
+        }
+      }
+    }
+  }
+}
+
+// The record pass is bytewise exactly when the text is not compared in its
+// code page 850 form, and is then the bytes one by one through
+// RecordPassOfByte, the blanks left out.
+TEST(NormalizeTest, BytewiseRecordPass) {
+  const std::vector<std::string>& pieces = FieldPieces();
+  std::mt19937 random(128);
+  for (int round = 0; round < 20000; ++round) {
+    std::string text;
+    for (int n = static_cast<int>(random() % 24); n > 0; --n) {
+      text += pieces[random() % pieces.size()];
+      // Valid UTF-8 sequences often stand alone.
+      if (round % 2 == 0 && static_cast<unsigned char>(text.back()) >= 0x80) break;
+    }
+    std::string cp850;
+    const bool bytewise = !CountryNameInCp850(text, cp850);
+    ASSERT_EQ(RecordPassIsBytewise(text), bytewise) << "text \"" << text << "\"";
+    if (bytewise) {
+      std::string bytes;
+      for (char c : text) {
+        const char pass = static_cast<char>(RecordPassOfByte(static_cast<unsigned char>(c)));
+        if (pass != ' ') bytes += pass;
+      }
+      ASSERT_EQ(bytes, NormalizeCountryName(text, RecordTranslation)) << "text \"" << text << "\"";
+    }
+  }
+}
+
 TEST(NormalizeTest, ReusedBufferIsNotReallocated) {
   std::string out;
   out.reserve(128);

@@ -1,6 +1,6 @@
-// Country code lookup: each entry's codes prepared once, the entry of each
-// field remembered, so that a field seen before costs a hash and, nearly
-// always, one probe.
+// Country code lookup: each entry's codes prepared once, and for the codes
+// the entry of each field remembered, so that a field seen before costs a
+// hash and, nearly always, one probe.
 #include "records/code_lookup.h"
 
 namespace {
@@ -28,7 +28,9 @@ CodeLookup::CodeLookup(const CountryTable& table)
 
 void CodeLookup::LookUpCodes(std::string_view country_field, std::string& first_code,
                              std::string& second_code) {
-  CodesOfEntry(FindEntry(country_field), first_code, second_code);
+  const int entry = memo_.FindOrAdd(
+      country_field, [this](std::string_view field) { return matcher_.FirstEntryIn(field); });
+  CodesOfEntry(entry, first_code, second_code);
 }
 
 void CodeLookup::CodesOfEntry(int entry, std::string& first_code,

@@ -13,14 +13,16 @@
 #include "records/byte_memo.h"
 #include "records/name_matcher.h"
 
-// The lookup of the record loop. A mailing list holds few distinct
-// countries, so the entry found for each distinct field is remembered and a
-// field seen before costs one hash lookup; a new field costs one pass over
-// it (NameMatcher). The answer is always that of FindCountryEntry. The
-// memory is bounded: the first kMaxCachedFields distinct fields of at most
-// kMaxCachedLength bytes are remembered, later new ones and longer ones are
-// matched afresh each time. REQUIRES: `table` outlives the lookup and does
-// not change while it is used.
+// The lookup of a country field. A new field costs one pass over it
+// (NameMatcher). LookUpCodes remembers the entry found for each distinct
+// field, so that a field seen before costs one hash lookup; FindEntry does
+// not, for callers that remember fields themselves (the record loop, by
+// their raw bytes), to whom a second memory would only cost its probes. The
+// answer is always that of FindCountryEntry. The memory is bounded: the
+// first kMaxCachedFields distinct fields of at most kMaxCachedLength bytes
+// are remembered, later new ones and longer ones are matched afresh each
+// time. REQUIRES: `table` outlives the lookup and does not change while it
+// is used.
 class CodeLookup {
  public:
   static constexpr size_t kMaxCachedFields = 8192;
@@ -28,10 +30,17 @@ class CodeLookup {
 
   explicit CodeLookup(const CountryTable& table);
 
-  // The entry for `country_field`, as FindCountryEntry gives it.
-  int FindEntry(std::string_view country_field) {
-    return memo_.FindOrAdd(country_field,
-                           [this](std::string_view field) { return matcher_.FirstEntryIn(field); });
+  // The entry for `country_field`, as FindCountryEntry gives it, matched
+  // afresh.
+  int FindEntry(std::string_view country_field) const {
+    return matcher_.FirstEntryIn(country_field);
+  }
+
+  // FindEntry of the record pass of a raw country field (NormalizeCountryName
+  // with RecordTranslation), or -1 when that pass is empty; nearly always
+  // without forming the pass.
+  int FindRecordFieldEntry(std::string_view raw_field) {
+    return matcher_.FirstEntryInRecordPass(raw_field);
   }
 
   // Sets `first_code` and `second_code` to the codes of the entry found,

@@ -83,8 +83,8 @@ TEST(FindCountryEntryTest, EmptyFieldMatchesNothing) {
 
 // On a table where order decides (names contained in one another, an empty
 // name at the end), random fields drawn from a small alphabet, asked many
-// times over in random order, get what the plain scan gives, also across
-// the emptying of the remembered answers.
+// times over in random order, get what the plain scan gives, the entry
+// matched afresh and the codes of the remembered one alike.
 TEST(CodeLookupTest, RememberedAnswersEqualThePlainScan) {
   const CountryTable table = MakeTable({{"AB", "1", "a"},
                                         {"ABA", "2", "b"},
@@ -101,10 +101,16 @@ TEST(CodeLookupTest, RememberedAnswersEqualThePlainScan) {
     fields.push_back(field);
   }
   CodeLookup lookup(table);
+  std::string first, second, want_first, want_second;
   for (int round = 0; round < 3; ++round) {
     for (int i = 0; i < 4000; ++i) {
       const std::string& field = fields[random() % fields.size()];
-      ASSERT_EQ(lookup.FindEntry(field), FindCountryEntry(table, field)) << field;
+      const int entry = FindCountryEntry(table, field);
+      ASSERT_EQ(lookup.FindEntry(field), entry) << field;
+      lookup.LookUpCodes(field, first, second);
+      lookup.CodesOfEntry(entry, want_first, want_second);
+      ASSERT_EQ(first, want_first) << field;
+      ASSERT_EQ(second, want_second) << field;
     }
   }
 }

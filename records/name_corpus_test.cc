@@ -63,6 +63,9 @@ class LoadedList {
   // The codes a record whose country field holds `field` gets.
   std::string Codes(std::string_view field) {
     NormalizeCountryName(field, RecordTranslation, normalized_);
+    EXPECT_EQ(lookup_->FindRecordFieldEntry(field),
+              normalized_.empty() ? -1 : lookup_->FindEntry(normalized_))
+        << "the record pass walked over the raw field \"" << field << "\"";
     std::string first, second;
     lookup_->LookUpCodes(normalized_, first, second);
     return first + " " + second;

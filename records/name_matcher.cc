@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <climits>
 
+#include "countries/field_bytes.h"
+#include "countries/normalize.h"
+
 namespace {
 
 constexpr int kNone = INT_MAX;
@@ -24,11 +27,11 @@ NameMatcher::NameMatcher(const CountryTable& table) : table_(table) {
   for (int i = 1; i <= table.EntryCount; ++i) {
     name_bytes += table.CountryName[i].size();
     for (unsigned char c : table.CountryName[i]) {
-      if (byte_class_[c] == 0) byte_class_[c] = static_cast<uint8_t>(classes_++);
+      if (byte_class_[c] == 0) byte_class_[c] = static_cast<uint16_t>(classes_++);
     }
   }
   const size_t states_max = name_bytes + 1;
-  if (states_max * static_cast<size_t>(classes_) > kMaxCells) {
+  if (states_max * static_cast<size_t>(classes_ + 1) > kMaxCells) {
     scan_ = true;
     return;
   }
@@ -75,28 +78,92 @@ NameMatcher::NameMatcher(const CountryTable& table) : table_(table) {
     }
   }
 
-  const size_t width = static_cast<size_t>(classes_) + 1;
+  // Rows renumbered so that the states in which a name ends come last: a
+  // walk step then compares the move with matched_row_ and looks at the
+  // best entry only on the rare steps into such a state. The start state
+  // stays first; its best entry is the walk's starting one.
+  std::vector<uint32_t> place(states, 0);
+  uint32_t placed = 1;
+  for (size_t state = 1; state < states; ++state) {
+    if (best[state] == kNone) place[state] = placed++;
+  }
+  const uint32_t first_matched = placed;
+  for (size_t state = 1; state < states; ++state) {
+    if (best[state] != kNone) place[state] = placed++;
+  }
+  const size_t width = static_cast<size_t>(classes_) + 2;
+  matched_row_ = static_cast<uint32_t>(first_matched * width);
   rows_.resize(states * width);
   for (size_t state = 0; state < states; ++state) {
-    uint32_t* row = &rows_[state * width];
+    uint32_t* row = &rows_[place[state] * width];
     row[0] = static_cast<uint32_t>(best[state]);
     for (size_t k = 0; k < static_cast<size_t>(classes_); ++k) {
-      row[1 + k] = static_cast<uint32_t>(next[state * classes_ + k] * width);
+      row[1 + k] = static_cast<uint32_t>(place[next[state * classes_ + k]] * width);
     }
+    row[1 + classes_] = static_cast<uint32_t>(place[state] * width);
   }
+  for (int b = 0; b < 256; ++b) {
+    const unsigned char pass = RecordPassOfByte(static_cast<unsigned char>(b));
+    record_class_[b] = pass == ' ' ? static_cast<uint16_t>(classes_) : byte_class_[pass];
+  }
+}
+
+uint32_t NameMatcher::Walk(const std::array<uint16_t, 256>& classes,
+                           std::string_view field) const {
+  const uint32_t* const rows = rows_.data();
+  const uint16_t* const byte_class = classes.data();
+  const uint32_t matched = matched_row_;
+  uint32_t best = rows[0];  // an empty name occurs at the start
+  uint32_t row = 0;
+  const auto step = [&](unsigned char c) {
+    row = rows[row + 1 + byte_class[c]];
+    if (row >= matched) [[unlikely]] best = std::min(best, rows[row]);
+  };
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(field.data());
+  const unsigned char* const end = p + field.size();
+  for (const unsigned char* const fours = p + (field.size() & ~size_t{3}); p != fours; p += 4) {
+    step(p[0]);
+    step(p[1]);
+    step(p[2]);
+    step(p[3]);
+  }
+  for (; p != end; ++p) step(*p);
+  return best;
 }
 
 int NameMatcher::FirstEntryIn(std::string_view field) const {
   if (field.empty()) return 0;
   if (scan_) return Scan(field);
-  const uint32_t* rows = rows_.data();
-  uint32_t best = rows[0];  // an empty name occurs at the start
-  uint32_t row = 0;
-  for (unsigned char c : field) {
-    row = rows[row + 1 + byte_class_[c]];
-    best = std::min(best, rows[row]);
+  const uint32_t best = Walk(byte_class_, field);
+  return best == static_cast<uint32_t>(kNone) ? 0 : static_cast<int>(best);
+}
+
+int NameMatcher::FirstEntryInRecordPass(std::string_view raw_field) {
+  // Fixed fields are padded with blanks, which the pass leaves out.
+  raw_field = raw_field.substr(0, LengthWithoutEndBlanks(raw_field.data(), raw_field.size()));
+  if (scan_ ||
+      (HoldsByteAbove127(raw_field.data(), raw_field.size()) && !RecordPassIsBytewise(raw_field))) {
+    return FormedRecordPass(raw_field);
+  }
+  const uint32_t best = Walk(record_class_, raw_field);
+  const uint16_t* const record_class = record_class_.data();
+  const uint32_t start_best = rows_[0];
+  if (best == start_best) {
+    // Only the start state's own entry (an empty name), or none: that is
+    // the answer unless the pass left every byte out.
+    const uint16_t left_out = static_cast<uint16_t>(classes_);
+    if (std::all_of(raw_field.begin(), raw_field.end(), [&](char c) {
+          return record_class[static_cast<unsigned char>(c)] == left_out;
+        })) {
+      return -1;
+    }
   }
   return best == static_cast<uint32_t>(kNone) ? 0 : static_cast<int>(best);
+}
+
+int NameMatcher::FormedRecordPass(std::string_view raw_field) {
+  NormalizeCountryName(raw_field, RecordTranslation, pass_);
+  return pass_.empty() ? -1 : FirstEntryIn(pass_);
 }
 
 int NameMatcher::Scan(std::string_view field) const { return FindCountryEntry(table_, field); }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -30,18 +31,38 @@ class NameMatcher {
 
   int FirstEntryIn(std::string_view field) const;
 
+  // FirstEntryIn of the record pass of a raw country field
+  // (NormalizeCountryName with RecordTranslation), or -1 when that pass is
+  // empty; for a field whose pass is bytewise (nearly every one), walked
+  // over the raw bytes without forming the pass.
+  int FirstEntryInRecordPass(std::string_view raw_field);
+
  private:
   int Scan(std::string_view field) const;
+  // The smallest entry of the states passed from the start over `field`,
+  // its bytes in `classes`.
+  [[gnu::always_inline]] inline uint32_t Walk(const std::array<uint16_t, 256>& classes,
+                                              std::string_view field) const;
+  int FormedRecordPass(std::string_view raw_field);
 
   const CountryTable& table_;
   bool scan_ = false;
   // Bytes that stand in no name share class 0.
-  std::array<uint8_t, 256> byte_class_{};
+  std::array<uint16_t, 256> byte_class_{};
+  // The class of each raw byte's record pass; a byte the pass leaves out
+  // has a class of its own (classes_), whose move from each state is to
+  // the state itself.
+  std::array<uint16_t, 256> record_class_{};
   int classes_ = 1;
-  // The automaton, a row of 1 + classes_ cells per state, the start state
-  // first: the smallest entry index among the names that end in the state,
-  // directly or as a suffix (kNone when no name does), then per byte class
-  // the offset of the next state's row. One walk step is then a load of a
-  // move and of the best entry beside it, with no multiply in between.
+  // The automaton, a row of 2 + classes_ cells per state, the start state
+  // first and those in which a name ends last: the smallest entry index
+  // among the names that end in the state, directly or as a suffix (kNone
+  // when no name does), then per byte class the offset of the next state's
+  // row, then the state's own offset, the move of a byte the record pass
+  // leaves out. One walk step is a load of a move and a compare with
+  // matched_row_.
   std::vector<uint32_t> rows_;
+  std::string pass_;  // the record pass of a field that is not bytewise
+  // The rows of the states in which a name ends start here.
+  uint32_t matched_row_ = 0;
 };

@@ -8,12 +8,21 @@
 #include <string>
 #include <vector>
 
+#include "countries/normalize.h"
+
 namespace {
 
 CountryTable MakeTable(const std::vector<std::string>& names) {
   CountryTable table;
   for (const std::string& name : names) table.CountryName[++table.EntryCount] = name;
   return table;
+}
+
+// The 256 names of one byte each, byte 0 first.
+std::vector<std::string> EveryByteValue() {
+  std::vector<std::string> names;
+  for (int b = 0; b < 256; ++b) names.push_back(std::string(1, static_cast<char>(b)));
+  return names;
 }
 
 TEST(NameMatcherTest, KnownCases) {
@@ -35,6 +44,7 @@ TEST(NameMatcherTest, KnownCases) {
       {"duplicate names", {"PERU", "PERU"}, "PERU", 1},
       {"bytes above 127", {"C\x93TE", "\xff"}, "X\xffY", 2},
       {"no entries", {}, "FRANCE", 0},
+      {"every byte value a name", EveryByteValue(), "\xff", 0xff + 1},
   };
   for (const Case& c : cases) {
     const CountryTable table = MakeTable(c.names);
@@ -43,26 +53,93 @@ TEST(NameMatcherTest, KnownCases) {
   }
 }
 
-// Random tables over a three-letter alphabet (names overlapping in every
-// way, sometimes empty, sometimes repeated) and random fields: the matcher
-// and the scan agree on every field.
+// Random tables and random fields: the matcher and the scan agree on every
+// field. Over three letters, names overlap in every way, sometimes empty,
+// sometimes repeated; over five bytes (NUL and one above 127 among them),
+// with up to 60 names and fields of up to 70 bytes, every remainder of the
+// walk's steps taken four at a time is reached, with names found at every
+// place and many states in which a name ends.
 TEST(NameMatcherTest, AgreesWithThePlainScan) {
-  std::mt19937 random(11);
-  auto text = [&](int max_length) {
-    std::string t(random() % (max_length + 1), ' ');
-    for (char& c : t) c = "AB\xe2"[random() % 3];
+  struct Case {
+    unsigned seed;
+    std::string alphabet;
+    size_t names_max, name_length, field_length;
+    int rounds, fields;
+  };
+  const Case cases[] = {
+      {11, "AB\xe2", 11, 5, 12, 300, 200},
+      {60, std::string("NA\0\xe9 ", 5), 60, 6, 70, 200, 300},
+  };
+  for (const Case& c : cases) {
+    std::mt19937 random(c.seed);
+    auto text = [&](size_t max_length) {
+      std::string t(random() % (max_length + 1), ' ');
+      for (char& ch : t) ch = c.alphabet[random() % c.alphabet.size()];
+      return t;
+    };
+    for (int round = 0; round < c.rounds; ++round) {
+      std::vector<std::string> names(random() % (c.names_max + 1));
+      for (std::string& name : names) name = text(random() % 8 == 0 ? 0 : c.name_length);
+      const CountryTable table = MakeTable(names);
+      const NameMatcher matcher(table);
+      for (int i = 0; i < c.fields; ++i) {
+        const std::string field = text(c.field_length);
+        ASSERT_EQ(matcher.FirstEntryIn(field), FindCountryEntry(table, field))
+            << "seed " << c.seed << " round " << round << " field " << field;
+      }
+    }
+  }
+}
+
+// The record pass's entry, or -1 for an empty pass, as the pass formed and
+// then scanned gives it.
+int PlainRecordPassEntry(const CountryTable& table, std::string_view raw) {
+  const std::string pass = NormalizeCountryName(raw, RecordTranslation);
+  return pass.empty() ? -1 : FindCountryEntry(table, pass);
+}
+
+// Raw fields of every byte class (letters of both cases, blanks and the
+// punctuation the pass leaves out, NUL, code page 850 letters, UTF-8
+// sequences valid and broken) against tables of names in their table-pass
+// form, an empty name and a quoted one sometimes among them: the walk over
+// the raw bytes and the formed pass agree, an empty pass included.
+TEST(NameMatcherTest, RecordPassOfRawFieldsAgreesWithThePlainScan) {
+  const std::vector<std::string> pieces = {
+      "a", "N", "e", "R", " ", " ", "&", "-", ".", "\"", ",", std::string(1, '\0'), "\x82",
+      "\x90", "\x99", "\x94", "\xc3\xa9", "\xc3\x96", "\xe2\x80\x99", "\xc3", "\xe2\x80"};
+  std::mt19937 random(20);
+  auto text = [&](size_t max_pieces) {
+    std::string t;
+    for (size_t n = random() % (max_pieces + 1); n > 0; --n) t += pieces[random() % pieces.size()];
     return t;
   };
   for (int round = 0; round < 300; ++round) {
-    std::vector<std::string> names(random() % 12);
-    for (std::string& name : names) name = text(random() % 8 == 0 ? 0 : 5);
-    const CountryTable table = MakeTable(names);
-    const NameMatcher matcher(table);
-    for (int i = 0; i < 200; ++i) {
-      const std::string field = text(12);
-      ASSERT_EQ(matcher.FirstEntryIn(field), FindCountryEntry(table, field))
-          << "round " << round << " field " << field;
+    std::vector<std::string> names(random() % 20);
+    for (std::string& name : names) {
+      name = NormalizeCountryName(random() % 16 == 0 ? "" : text(4), TableTranslation);
     }
+    if (random() % 8 == 0) names.push_back("\"NE\"");
+    const CountryTable table = MakeTable(names);
+    NameMatcher matcher(table);
+    for (int i = 0; i < 200; ++i) {
+      const std::string raw = text(24) + std::string(random() % 3 == 0 ? random() % 12 : 0, ' ');
+      ASSERT_EQ(matcher.FirstEntryInRecordPass(raw), PlainRecordPassEntry(table, raw))
+          << "round " << round << " raw \"" << raw << "\"";
+    }
+  }
+  // Every byte value a name: the class of the bytes the pass leaves out is
+  // one past the 256 of the bytes.
+  const CountryTable every = MakeTable(EveryByteValue());
+  NameMatcher every_byte(every);
+  for (const char* raw : {" \xff ", "  ", " a", "- \x82"}) {
+    EXPECT_EQ(every_byte.FirstEntryInRecordPass(raw), PlainRecordPassEntry(every, raw)) << raw;
+  }
+  std::vector<std::string> huge(300, std::string(30000, 'Q'));
+  huge.push_back("PARIS");
+  const CountryTable table = MakeTable(huge);
+  NameMatcher scanning(table);
+  for (const char* raw : {"  Paris ", " -. ", "Qu\xc3\xa9" "bec"}) {
+    EXPECT_EQ(scanning.FirstEntryInRecordPass(raw), PlainRecordPassEntry(table, raw)) << raw;
   }
 }
 
