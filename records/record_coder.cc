@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "countries/normalize.h"
 #include "records/field_extraction.h"
 #include "records/output_record.h"
 #include "util/text_utils.h"
@@ -42,9 +41,9 @@ RecordCoder::RecordCoder(const RunSettings& settings, const CountryTable& table)
 }
 
 int RecordCoder::Compute(std::string_view raw_field) {
-  NormalizeCountryName(raw_field, RecordTranslation, field_);
-  if (field_.empty()) return static_cast<int>(tails_.size()) - 1;
-  return lookup_.FindEntry(field_);
+  // An empty normalised field gets the codes part of no lookup, the last.
+  const int entry = lookup_.FindRecordFieldEntry(raw_field);
+  return entry < 0 ? static_cast<int>(tails_.size()) - 1 : entry;
 }
 
 template <bool kFixed>

@@ -69,5 +69,4 @@ class RecordCoder final : public RecordTail {
   std::vector<std::string> tails_;
   std::vector<std::string_view> tail_views_;  // of tails_, one load less
   ByteMemo memo_;
-  std::string field_;  // the normalised field of a field not remembered
 };
