@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "console/run_error.h"
-#include "records/field_walk.h"
 #include "records/run_settings.h"
 
 // The bytes of the fixed field as they stand in `record_line`, before they
@@ -43,21 +42,4 @@ void ExtractFixedField(std::string_view record_line, const RunSettings& settings
 void ExtractDelimitedField(std::string_view record_line, const RunSettings& settings,
                            std::string& country_field);
 // The bytes of the field the walk takes last, before they are normalised.
-// Inline: the record loop takes it for every record.
-[[gnu::always_inline]] inline std::string_view DelimitedFieldBytes(std::string_view record_line,
-                                                                   const RunSettings& settings) {
-  // Fields to go; never 0 for a number below 1.
-  int left = settings.FieldNumber;
-  if (settings.FieldDelimiter.size() != 1 || record_line.empty()) {
-    return field_walk::SearchWalk(record_line, settings, 0, left);
-  }
-  // The first window on its own: most records end their field in it.
-  size_t base = 0, from, to;
-  if (field_walk::WalkWindow(record_line.data(), record_line.size(), settings.FieldDelimiter[0],
-                             base, left, from, to)) {
-    return std::string_view(record_line.data() + from, to - from);
-  }
-  return base == 0 ? field_walk::SearchWalk(record_line, settings, 0, left)
-                   : field_walk::WalkOn(record_line, settings, base, left);
-}
-
+std::string_view DelimitedFieldBytes(std::string_view record_line, const RunSettings& settings);
