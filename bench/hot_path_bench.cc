@@ -163,6 +163,45 @@ void BM_ExtractDelimitedField(benchmark::State& state) {
 }
 BENCHMARK(BM_ExtractDelimitedField);
 
+// Delimited records as the generator writes them, of 45 to 90 bytes, the
+// country the fourth field: every field quoted (Arg 1) or none (Arg 0), so
+// that the field ends at a different place from record to record, before
+// and after the 64th byte.
+std::vector<std::string> DelimitedRecords(bool quoted) {
+  const char* const names[] = {"Rossi, Mia", "Kowalski, John", "Berg, Emma",
+                               "Novak, Olga Maria", "Smith, Li"};
+  const char* const streets[] = {"167 Hauptstrasse", "48 Via Roma", "188 Station Road",
+                                 "5 Rue de la Paix"};
+  const char* const towns[] = {"Madrid", "Prague", "Munich", "Bergen", "Santiago de Chile"};
+  const char* const countries[] = {"Ghana", "REP. GHANA", "South Sudan",
+                                   "REPUBLIQUE DU CAMEROUN", "u.k.", "SERRA LEOA"};
+  std::vector<std::string> records;
+  uint32_t state = 7;
+  auto pick = [&state](auto& list) {
+    state = state * 1103515245u + 12345u;
+    return std::string(list[(state >> 16) % std::size(list)]);
+  };
+  const std::string q = quoted ? "\"" : "";
+  for (int i = 0; i < 256; ++i) {
+    std::string name = pick(names);
+    if (!quoted) name.erase(name.find(','), 1);
+    records.push_back(q + name + q + "," + q + pick(streets) + q + "," + q + pick(towns) + q + "," +
+                      q + pick(countries) + q + "," + q + std::to_string(10000 + i * 37) + q);
+  }
+  return records;
+}
+
+// The walk to the raw country field alone, per record.
+void BM_DelimitedFieldBytes(benchmark::State& state) {
+  const std::vector<std::string> records = DelimitedRecords(state.range(0) != 0);
+  const RunSettings settings = DelimitedSettings();
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(DelimitedFieldBytes(records[i++ % records.size()], settings).data());
+  }
+}
+BENCHMARK(BM_DelimitedFieldBytes)->Arg(1)->Arg(0);
+
 // Country fields as mailing lists hold them, different from record to
 // record: case, punctuation, blanks and code page 850 letters vary, so the
 // work per field is not the same each time.

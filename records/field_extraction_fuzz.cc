@@ -4,6 +4,7 @@
 // its three steps.
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -95,6 +96,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     settings.FieldNumber = Positive(numbers, small);
     ExtractDelimitedField(record, settings, field);
     expected = ReferenceDelimited(record, settings.FieldDelimiter, settings.FieldNumber);
+    // The raw bytes too, walked in a buffer of exactly the record's bytes so
+    // that a read past its end is reported.
+    std::unique_ptr<char[]> own(new char[record.size()]);
+    std::memcpy(own.get(), record.data(), record.size());
+    const std::string_view line(own.get(), record.size());
+    FUZZ_CHECK(DelimitedFieldBytes(line, settings) == expected);
   }
   FUZZ_CHECK(field == Normalized(expected, RecordTranslation));
   FUZZ_CHECK(field.size() <= record.size());

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/run_error.h"
 
@@ -181,6 +183,109 @@ TEST(DelimitedFieldTest, BlockSearchesWalkAsThePlainSearches) {
       std::string record(static_cast<size_t>(length(random)), ' ');
       for (char& c : record) c = kAlphabet[pick(random)];
       check(record, "round " + std::to_string(round));
+    }
+  }
+}
+
+// The walk against the plain walk on records in a buffer of exactly their
+// own bytes (a read past the end is a fault the sanitizer build reports),
+// for every field number from below 1 to beyond the last field.
+class WalkEquivalence {
+ public:
+  explicit WalkEquivalence(std::string delimiter) { settings_.FieldDelimiter = std::move(delimiter); }
+
+  void Check(const std::string& record, const std::string& what) {
+    const size_t n = record.size();
+    std::unique_ptr<char[]> own(new char[n]);
+    std::copy(record.begin(), record.end(), own.get());
+    const std::string_view line(own.get(), n);
+    const std::string_view delimiter = settings_.FieldDelimiter;
+    // For numbers from the last field on the walk gives the last field.
+    int last = 1;
+    while (!Same(PlainDelimitedWalk(line, delimiter, last), PlainDelimitedWalk(line, delimiter, last + 1))) {
+      ++last;
+    }
+    for (int number = -1; number <= last + 2; ++number) {
+      settings_.FieldNumber = static_cast<int16_t>(number);
+      const std::string_view got = DelimitedFieldBytes(line, settings_);
+      const std::string_view want = PlainDelimitedWalk(line, delimiter, number);
+      ASSERT_TRUE(Same(got, want))
+          << what << ", field " << number << " of " << last << ", delimiter of " << delimiter.size()
+          << " bytes, record of " << n << ": got [" << got.data() - line.data() << ", +"
+          << got.size() << "), want [" << want.data() - line.data() << ", +" << want.size() << ")";
+    }
+  }
+
+ private:
+  static bool Same(std::string_view a, std::string_view b) {
+    return a.data() == b.data() && a.size() == b.size();
+  }
+
+  RunSettings settings_;
+};
+
+// Delimiters of no byte, of one (a comma, a blank, a quote and NUL among
+// them) and of two bytes, one of which is the other's first.
+const std::vector<std::string> kDelimiters = {"", ",", " ", "\"", std::string(1, '\0'), "\t",
+                                              std::string("\0;", 2), ";;"};
+
+// The bytes the walk and the line rules look at, and plain text.
+const std::string kSpecial = std::string("\",; \t\r\n\x1a\x94", 10) + std::string(1, '\0');
+
+// Each special byte alone among plain ones, at every place of records
+// whose length is about a multiple of 16, so that it stands alone in a 16-,
+// 32- or 64-byte block, at its edges and at the record's end; the records
+// start with a quote or not.
+TEST(DelimitedFieldTest, SpecialByteAloneInABlockWalksAsThePlainWalk) {
+  for (const std::string& delimiter : kDelimiters) {
+    WalkEquivalence walk(delimiter);
+    for (size_t length : {1, 2, 15, 16, 17, 31, 32, 33, 47, 48, 49, 63, 64, 65, 66, 95, 96, 97,
+                          127, 128, 129, 130}) {
+      for (char lead : {'x', '"'}) {
+        for (char special : kSpecial) {
+          for (size_t at = 0; at < length; ++at) {
+            std::string record(length, 'x');
+            record[0] = lead;
+            record[at] = special;
+            walk.Check(record, "byte " + std::to_string(static_cast<unsigned char>(special)) +
+                                   " alone at " + std::to_string(at));
+            if (testing::Test::HasFatalFailure()) return;
+          }
+        }
+      }
+    }
+  }
+}
+
+// Records made of fields, quoted or not, of lengths that put their ends on
+// both sides of the masks' 63- and 64-byte windows and past them (some longer
+// than a window), with the byte after a closing quote anything, and bytes
+// of every kind inside the fields.
+TEST(DelimitedFieldTest, FieldsAcrossBlockEdgesWalkAsThePlainWalk) {
+  std::mt19937 random(1311);
+  auto below = [&](size_t bound) { return static_cast<size_t>(random() % bound); };
+  const std::string kText = kSpecial + "aZ0-. ";
+  for (const std::string& delimiter : kDelimiters) {
+    WalkEquivalence walk(delimiter);
+    for (int round = 0; round < 3000; ++round) {
+      std::string record;
+      const size_t fields = 1 + below(8);
+      const size_t longest = round % 3 == 0 ? 90 : 24;
+      for (size_t f = 0; f < fields; ++f) {
+        if (f > 0) record += below(8) == 0 ? std::string(1, kText[below(kText.size())]) : delimiter;
+        const bool quoted = below(3) != 0;
+        std::string text(below(longest), 'a');
+        for (char& c : text) c = below(6) == 0 ? kText[below(kText.size())] : 'a';
+        if (quoted) {
+          for (char& c : text) if (c == '"') c = 'q';
+          record += '"' + text + (below(10) == 0 ? "" : "\"");
+        } else {
+          record += text;
+        }
+      }
+      if (below(4) == 0) record += delimiter;
+      walk.Check(record, "round " + std::to_string(round) + " record [" + record + "]");
+      if (testing::Test::HasFatalFailure()) return;
     }
   }
 }
