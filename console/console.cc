@@ -34,8 +34,11 @@ constexpr int kRenderIntervalMs = 30;
 // The record loop looks at the terminal no more often than this: a read is
 // a system call, and a key is still seen within milliseconds.
 constexpr int kLookIntervalMs = 2;
-// The clock is read for every this many prints, and for as many polls.
+// The clock is read for every this many prints, and for every kPollStride
+// polls: the record loop polls after every record, a few dozen
+// nanoseconds apart.
 constexpr unsigned kClockStride = 16;
+constexpr unsigned kPollStride = 64;
 // PollKeyWaiting's longest wait for a key.
 constexpr int kKeyWaitMs = 50;
 // The pause before "Press any key to return to system" waits for a key.
@@ -119,10 +122,10 @@ void Render() {
   c.last_render_ms = CoarseNowMs();
 }
 
-// True at every kClockStride-th call for `count`: the coarse clock is cheap,
+// True at every `stride`-th call for `count`: the coarse clock is cheap,
 // yet the record loop would read it several times for every record.
-bool ClockDue(unsigned& count) {
-  if (++count < kClockStride) return false;
+bool ClockDue(unsigned& count, unsigned stride = kClockStride) {
+  if (++count < stride) return false;
   count = 0;
   return true;
 }
@@ -338,7 +341,7 @@ void EmptyKeyboard() {
 // call.
 bool InputReadyNow() {
   Console& c = console;
-  if (!ClockDue(c.polls_unclocked)) return false;
+  if (!ClockDue(c.polls_unclocked, kPollStride)) return false;
   int64_t now = CoarseNowMs();
   if (now - c.last_look_ms < kLookIntervalMs) return false;
   c.last_look_ms = now;
@@ -808,12 +811,17 @@ struct CopyWindows {
 };
 
 // How many records in a row PollKey would give "" for at once, with no
-// other effect than counting its clock: the record copy then spares the
-// calls and counts the clock in their place.
-inline size_t PollsWithoutLook(const Console& c) {
+// other effect than counting its clock (`clocked`), which the record copy
+// then counts in its place; SIZE_MAX when it would count nothing.
+inline size_t PollsWithoutLook(const Console& c, bool& clocked) {
+  clocked = false;
   if (SignalArrived() || !c.keys.empty()) return 0;
-  if (!c.keyboard_tty) return c.input_end && c.input_pos == c.input_len ? SIZE_MAX : 0;
-  return kClockStride - 1 - c.polls_unclocked;
+  if (!c.keyboard_tty) {
+    if (c.input_pos != c.input_len) return 0;  // a byte waits: a key
+    if (c.input_end) return SIZE_MAX;
+  }
+  clocked = true;
+  return kPollStride - 1 - c.polls_unclocked;
 }
 
 }  // namespace
@@ -866,7 +874,8 @@ std::string CopyPlainRecords(int in, int out, int row, int column, std::string_v
   std::string_view tails[kBatch];
   while (count < INT32_MAX) {
     // The batch ends with the record after which PollKey would look.
-    const size_t free_polls = PollsWithoutLook(c);
+    bool clocked;
+    const size_t free_polls = PollsWithoutLook(c, clocked);
     size_t n = std::min({kBatch, static_cast<size_t>(INT32_MAX - count),
                          free_polls == SIZE_MAX ? SIZE_MAX : free_polls + 1});
     InputWindow rest{w.read, w.input.end};
@@ -986,7 +995,7 @@ std::string CopyPlainRecords(int in, int out, int row, int column, std::string_v
     // Not one line: the next is not plain, and the caller takes it.
     if (done == 0) break;
     const bool look = done > free_polls || SignalArrived();
-    if (c.keyboard_tty) c.polls_unclocked += static_cast<unsigned>(look ? done - 1 : done);
+    if (clocked) c.polls_unclocked += static_cast<unsigned>(look ? done - 1 : done);
     if (!look) continue;
     std::string key = PollKey();
     if (!key.empty()) return key;
@@ -1053,7 +1062,7 @@ std::string PollKey() {
     int b = NextInputKey(false);
     return b < 0 ? std::string() : std::string(1, static_cast<char>(b));
   }
-  if (!ClockDue(c.polls_unclocked)) return std::string();
+  if (!ClockDue(c.polls_unclocked, kPollStride)) return std::string();
   int64_t now = CoarseNowMs();
   if (now - c.last_look_ms >= kLookIntervalMs) {
     c.last_look_ms = now;
