@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <memory>
 #include <vector>
 
@@ -41,6 +43,23 @@ constexpr int kDrainWaitMs = 1000;
 // readable bytes behind that, so that the scan may load whole blocks.
 constexpr size_t kScanSlack = 64;
 
+// Buffers start on a page of their own: the kernel copies between them and
+// the page cache several times faster when the two are aligned alike.
+struct FreeBuffer {
+  void operator()(char* p) const { std::free(p); }
+};
+using Buffer = std::unique_ptr<char[], FreeBuffer>;
+
+// A zeroed buffer of at least `size` bytes.
+Buffer NewBuffer(size_t size) {
+  constexpr size_t kPage = 4096;
+  const size_t rounded = (size + kPage - 1) / kPage * kPage;
+  char* p = static_cast<char*>(std::aligned_alloc(kPage, rounded));
+  if (p == nullptr) throw std::bad_alloc();
+  std::memset(p, 0, rounded);
+  return Buffer(p);
+}
+
 struct Channel {
   int fd = -1;
   FileMode mode = FileMode::kInput;
@@ -49,7 +68,7 @@ struct Channel {
   bool regular = false;
   dev_t device = 0;
   ino_t inode = 0;
-  std::unique_ptr<char[]> buffer;
+  Buffer buffer;
   size_t capacity = 0;
 
   // Input: bytes pos..fill of the buffer are still unread.
@@ -474,7 +493,7 @@ void OpenTextFile(std::string_view name, int channel, FileMode mode) {
   // Zeroed, the slack included, so that the scan never looks at bytes
   // nobody wrote.
   ch->capacity = mode == FileMode::kInput ? kInputBufferSize : kOutputBufferSize;
-  ch->buffer.reset(new char[ch->capacity + 1 + kScanSlack]());
+  ch->buffer = NewBuffer(ch->capacity + 1 + kScanSlack);
   channels[channel] = std::move(ch);
 }
 
@@ -599,7 +618,7 @@ char* BeginLine(int channel, size_t length) {
     Flush(channel);
     if (needed > ch.capacity) {
       ch.capacity = needed;
-      ch.buffer.reset(new char[ch.capacity]);
+      ch.buffer = NewBuffer(ch.capacity + 1 + kScanSlack);
     }
   }
   ch.line_begun = length;
