@@ -92,6 +92,8 @@ struct Channel {
   size_t line_begun = 0;
   // Where in the file the buffer's first byte goes.
   off_t base = 0;
+  // Input: how many bytes the system has given.
+  off_t read_offset = 0;
   // Buffer offsets just behind each line written into it, so that a write
   // that fails half-way can be cut back to a whole line; the buffer may
   // begin with the rest of a line whose start went out with the last piece.
@@ -373,18 +375,31 @@ void Flush(int channel) { WriteOut(channel, channels[channel]->fill); }
 // ---------------------------------------------------------------- reading
 
 // Reads more input behind the bytes [keep, fill) of the buffer, which are
-// first moved to its front; false, reading nothing, at the end of the file.
-// REQUIRES: every byte was looked at (pos == fill).
-bool ReadMore(Channel& ch, size_t keep) {
+// first moved to its front, and sets `keep` to where they now begin; false,
+// reading nothing, at the end of the file. REQUIRES: every byte was looked
+// at (pos == fill).
+bool ReadMore(Channel& ch, size_t& keep) {
   const size_t kept = ch.fill - keep;
-  if (kept > 0 && keep > 0) std::memmove(ch.buffer.get(), ch.buffer.get() + keep, kept);
-  ch.pos = ch.fill = kept;
+  // The kept bytes begin up to 63 bytes in, so that the read lands where
+  // the file's bytes stand alike within 64 bytes, and a regular file's read
+  // ends on a page of the file: the kernel's copy then goes at its pace.
+  const size_t front = static_cast<size_t>(ch.read_offset - static_cast<off_t>(kept)) % 64;
+  if (kept > 0 && keep != front) std::memmove(ch.buffer.get() + front, ch.buffer.get() + keep, kept);
+  keep = front;
+  const size_t at = front + kept;
+  ch.pos = ch.fill = at;
   if (ch.exhausted) return false;
+  size_t want = ch.capacity - at;
+  if (ch.regular) {
+    const size_t past_page = static_cast<size_t>((ch.read_offset + static_cast<off_t>(want)) % 4096);
+    if (want > past_page + 4096) want -= past_page;
+  }
   for (;;) {
     EndIfTold();
-    ssize_t n = ::read(ch.fd, ch.buffer.get() + kept, ch.capacity - kept);
+    ssize_t n = ::read(ch.fd, ch.buffer.get() + at, want);
     if (n > 0) {
-      ch.fill = kept + static_cast<size_t>(n);
+      ch.read_offset += n;
+      ch.fill = at + static_cast<size_t>(n);
       ch.buffer[ch.fill] = '\r';
       return true;
     }
@@ -413,7 +428,8 @@ bool ReadMore(Channel& ch, size_t keep) {
 // Refills an exhausted buffer; false at the end of the file.
 bool Refill(Channel& ch) {
   if (ch.pos < ch.fill) return true;
-  return ReadMore(ch, ch.fill);
+  size_t keep = ch.fill;
+  return ReadMore(ch, keep);
 }
 
 // True when a byte can be read: consumes a LF left over from a CR line end.
@@ -512,9 +528,10 @@ std::string_view ReadLineView(int channel) {
   // Every byte looked at: more input behind the line so far, which moves to
   // the buffer's front; false at the end of the file.
   auto more = [&] {
-    const bool got = ReadMore(ch, start);
-    out -= start;
-    start = 0;
+    size_t keep = start;
+    const bool got = ReadMore(ch, keep);
+    out = out - start + keep;
+    start = keep;
     return got;
   };
   for (;;) {
