@@ -111,33 +111,6 @@ inline const char* FindLineEnd(const char* p, const char* end) {
   return end;
 }
 
-// The first byte c in [p, end), or end. Reads only bytes of [begin, end)
-// (REQUIRES: begin <= p <= end): the last block of a search that ends less
-// than 16 bytes behind p is read as the 16 bytes before end, when the text
-// from begin holds that many.
-inline const char* FindByte(const char* begin, const char* p, const char* end, char c) {
-#if defined(__SSE2__)
-  const __m128i v = _mm_set1_epi8(c);
-  for (; end - p >= 16; p += 16) {
-    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, v)));
-    if (mask != 0) return p + __builtin_ctz(mask);
-  }
-  if (p < end && end - begin >= 16) {
-    const char* q = end - 16;
-    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
-    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, v))) >> (p - q);
-    return mask != 0 ? p + __builtin_ctz(mask) : end;
-  }
-#else
-  (void)begin;
-#endif
-  for (; p < end; ++p) {
-    if (*p == c) return p;
-  }
-  return end;
-}
-
 // True when none of the n bytes at p is below 27: no CR, LF, NUL or Ctrl+Z
 // stands among them (nor a TAB or another control byte, which the caller
 // then looks at more closely). REQUIRES: n >= 16. The blocks are folded by

@@ -1,11 +1,13 @@
 // Tests of the hot path's byte helpers against the library calls they stand
 // for: every short length and alignment for the copy and the compare, line
 // ends and the bytes of the line rules at every place of a block and past it
-// for the scans.
+// for the scans and the tests of whole lines.
 #include "console/bytes.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
@@ -108,26 +110,53 @@ TEST(BytesTest, FindLineRuleByteFindsTheFirstCrLfNulOrCtrlZ) {
   }
 }
 
-// The search for one byte, against a plain search, from every start in
-// texts of every length around the block size, the byte alone at every
-// place or absent; texts that lie in a buffer of their own, so that a read
-// outside [begin, end) shows under the sanitizer. With the text's begin
-// later than the buffer's, the last block may not reach back before it.
-TEST(BytesTest, FindByteFindsTheFirstOfItsKindInsideTheText) {
-  for (size_t length = 0; length <= 40; ++length) {
-    for (size_t at = 0; at <= length; ++at) {  // at == length: absent
-      auto text = std::make_unique<char[]>(length + 1);
-      for (size_t i = 0; i < length; ++i) text[i] = i == at ? '"' : static_cast<char>('a' + i % 26);
-      const char* begin = text.get();
-      const char* end = begin + length;
-      for (size_t from = 0; from <= length; ++from) {
-        const char* want = at >= from && at < length ? begin + at : end;
-        ASSERT_EQ(FindByte(begin, begin + from, end, '"'), want)
-            << "length " << length << ", quote at " << at << ", from " << from;
-        ASSERT_EQ(FindByte(begin + from, begin + from, end, '"'), want)
-            << "length " << length << ", quote at " << at << ", from the begin " << from;
+// The tests for bytes below 27, against a plain test: each byte value
+// from 0 to 31 (and 127, 128, 255, which pass) alone at every place of a
+// text of every length around the blocks' sizes, in a buffer of exactly
+// its size so that a read outside it shows under the sanitizer. The copy
+// that tests as it goes puts the bytes where memcpy puts them and nothing
+// next to them changes; the bits of a 64-byte block mark exactly the bytes
+// below 27.
+TEST(BytesTest, BytesBelow27AreFoundAtEveryPlace) {
+  const int kValues[] = {0, 1, 9, 10, 13, 25, 26, 27, 31, 127, 128, 255};
+  for (size_t n = 16; n <= 200; n = n < 70 ? n + 1 : n + 13) {
+    for (int value : kValues) {
+      for (size_t at = 0; at <= n; ++at) {  // at == n: none
+        auto text = std::make_unique<char[]>(n);
+        for (size_t i = 0; i < n; ++i) text[i] = static_cast<char>('A' + i % 40);
+        if (at < n) text[at] = static_cast<char>(value);
+        const bool none = at == n || value >= 27;
+        ASSERT_EQ(NoByteBelow27(text.get(), n), none) << n << " bytes, " << value << " at " << at;
+        std::string copied(n + 64, '#'), expected(n + 64, '#');
+        ASSERT_EQ(CopyBytesNoneBelow27(copied.data() + 32, text.get(), n), none)
+            << n << " bytes, " << value << " at " << at;
+        std::memcpy(expected.data() + 32, text.get(), n);
+        ASSERT_EQ(copied, expected) << n << " bytes, " << value << " at " << at;
       }
     }
+  }
+  std::mt19937 random(5);
+  for (int round = 0; round < 2000; ++round) {
+    auto block = std::make_unique<char[]>(64);
+    uint64_t want = 0;
+    for (size_t i = 0; i < 64; ++i) {
+      const unsigned char c = static_cast<unsigned char>(random() % 4 == 0 ? random() % 32 : random());
+      block[i] = static_cast<char>(c);
+      if (c < 27) want |= uint64_t{1} << i;
+    }
+    ASSERT_EQ(BytesBelow27(block.get()), want) << round;
+  }
+}
+
+// The copy of codes and counter lines is CopyBytes at every length.
+TEST(BytesTest, CopyShortBytesIsMemcpy) {
+  std::string source(160, '\0');
+  for (size_t i = 0; i < source.size(); ++i) source[i] = static_cast<char>(i * 11 + 5);
+  for (size_t n = 0; n <= 140; ++n) {
+    std::string copied(160, '#'), expected(160, '#');
+    CopyShortBytes(copied.data() + 3, source.data() + 1, n);
+    std::memcpy(expected.data() + 3, source.data() + 1, n);
+    ASSERT_EQ(copied, expected) << n << " bytes";
   }
 }
 
