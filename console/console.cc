@@ -76,7 +76,7 @@ struct Console {
   // Standard output as a stream, when it is not a terminal: the bytes wait
   // in `stream` (kStreamCapacity, made on first use) until
   // kStreamFlushSize of them do.
-  std::unique_ptr<char[]> stream;
+  PageBuffer stream;
   size_t stream_size = 0;
 
   // The counter line: the number's text for the screen; in the stream the
@@ -146,7 +146,7 @@ void FlushStream() {
 // the caller writes them and adds n to stream_size.
 char* StreamRoom(size_t n) {
   Console& c = console;
-  if (!c.stream) c.stream = std::make_unique<char[]>(kStreamCapacity);
+  if (!c.stream) c.stream = NewPageBuffer(kStreamCapacity);
   if (c.stream_size + n > kStreamCapacity) FlushStream();
   return c.stream.get() + c.stream_size;
 }
@@ -773,7 +773,7 @@ void PrintCounterLine(int row, int column, std::string_view label, int32_t numbe
     PrintNumberLine(number);
     return;
   }
-  if (!c.stream) c.stream = std::make_unique<char[]>(kStreamCapacity);
+  if (!c.stream) c.stream = NewPageBuffer(kStreamCapacity);
   if (c.stream_size + c.counter_line_size > kStreamCapacity) FlushStream();
   CopyBytes(c.stream.get() + c.stream_size, line, c.counter_line_size);
   c.stream_size += c.counter_line_size;

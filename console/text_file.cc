@@ -43,23 +43,6 @@ constexpr int kDrainWaitMs = 1000;
 // readable bytes behind that, so that the scan may load whole blocks.
 constexpr size_t kScanSlack = 64;
 
-// Buffers start on a page of their own: the kernel copies between them and
-// the page cache several times faster when the two are aligned alike.
-struct FreeBuffer {
-  void operator()(char* p) const { std::free(p); }
-};
-using Buffer = std::unique_ptr<char[], FreeBuffer>;
-
-// A zeroed buffer of at least `size` bytes.
-Buffer NewBuffer(size_t size) {
-  constexpr size_t kPage = 4096;
-  const size_t rounded = (size + kPage - 1) / kPage * kPage;
-  char* p = static_cast<char*>(std::aligned_alloc(kPage, rounded));
-  if (p == nullptr) throw std::bad_alloc();
-  std::memset(p, 0, rounded);
-  return Buffer(p);
-}
-
 struct Channel {
   int fd = -1;
   FileMode mode = FileMode::kInput;
@@ -68,7 +51,7 @@ struct Channel {
   bool regular = false;
   dev_t device = 0;
   ino_t inode = 0;
-  Buffer buffer;
+  PageBuffer buffer;
   size_t capacity = 0;
 
   // Input: bytes pos..fill of the buffer are still unread.
@@ -452,6 +435,14 @@ bool HasByte(Channel& ch) {
 
 }  // namespace
 
+PageBuffer NewPageBuffer(size_t size) {
+  const size_t rounded = (size + kPageSize - 1) / kPageSize * kPageSize;
+  char* p = static_cast<char*>(std::aligned_alloc(kPageSize, rounded));
+  if (p == nullptr) throw std::bad_alloc();
+  std::memset(p, 0, rounded);
+  return PageBuffer(p);
+}
+
 void OpenTextFile(std::string_view name, int channel, FileMode mode) {
   if (channel < kFirstChannel || channel > kLastChannel) {
     RaiseRunError(kErrBadFileNameOrNumber);
@@ -509,7 +500,7 @@ void OpenTextFile(std::string_view name, int channel, FileMode mode) {
   // Zeroed, the slack included, so that the scan never looks at bytes
   // nobody wrote.
   ch->capacity = mode == FileMode::kInput ? kInputBufferSize : kOutputBufferSize;
-  ch->buffer = NewBuffer(ch->capacity + 1 + kScanSlack);
+  ch->buffer = NewPageBuffer(ch->capacity + 1 + kScanSlack);
   channels[channel] = std::move(ch);
 }
 
@@ -635,7 +626,7 @@ char* BeginLine(int channel, size_t length) {
     Flush(channel);
     if (needed > ch.capacity) {
       ch.capacity = needed;
-      ch.buffer = NewBuffer(ch.capacity + 1 + kScanSlack);
+      ch.buffer = NewPageBuffer(ch.capacity + 1 + kScanSlack);
     }
   }
   ch.line_begun = length;

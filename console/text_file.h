@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -14,6 +16,17 @@
 #include "console/text.h"
 
 enum class FileMode { kInput, kOutput };
+
+// Buffers between the program and the system start on a page of their own:
+// the kernel copies between them and the page cache several times faster
+// when the two stand alike within a page. NewPageBuffer gives a zeroed one
+// of at least `size` bytes, or throws std::bad_alloc.
+constexpr size_t kPageSize = 4096;
+struct FreePageBuffer {
+  void operator()(char* p) const { std::free(p); }
+};
+using PageBuffer = std::unique_ptr<char[], FreePageBuffer>;
+PageBuffer NewPageBuffer(size_t size);
 
 // Opens `name` (code page 850, trailing blanks removed) on `channel`.
 // Errors 52 (channel out of range, empty name), 55 (channel in use, or the
