@@ -50,6 +50,11 @@ class ByteMemo {
   [[gnu::always_inline]] inline int FindOrAdd(std::string_view key, const Probe& probe,
                                               Compute&& compute);
 
+  // Whether the next `n` lookups are all skipped (see the class comment):
+  // a caller may then compute those keys' values itself and SkipLookups.
+  bool Skips(size_t n) const { return skipped_ >= n; }
+  void SkipLookups(size_t n) { skipped_ -= static_cast<uint32_t>(n); }
+
   size_t keys() const { return used_; }
   // The bytes of the remembered keys too long to be told by their words.
   size_t key_bytes() const { return keys_.size(); }

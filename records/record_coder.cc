@@ -69,6 +69,20 @@ void RecordCoder::CodeLines(const std::string_view* lines, size_t n, std::string
     const char* data;  // nullptr: the line is blank
     size_t size;
   };
+  // A memo that is not looked into (nearly every field new) is passed by.
+  if (memo_.Skips(n)) {
+    size_t looked_up = 0;
+    for (size_t i = 0; i < n; ++i) {
+      if (BlankLine(lines[i])) {
+        tails[i] = std::string_view();
+        continue;
+      }
+      tails[i] = views[Compute(FieldOf<kFixed>(lines[i], start, length))];
+      ++looked_up;
+    }
+    memo_.SkipLookups(looked_up);
+    return;
+  }
   Field fields[kMaxLines];
   ByteMemo::Probe probes[kMaxLines];
   for (size_t i = 0; i < n; ++i) {

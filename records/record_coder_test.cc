@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -83,6 +84,31 @@ struct Layout {
   int16_t number;
 };
 
+// TailsOf over `lines` in batches of 1, 2, ... up to RecordCoder::kMaxLines
+// and back to 1: every tail is the plain steps' one, a blank line's has no
+// data.
+void ExpectTailsOfBatches(RecordCoder& coder, const RunSettings& settings,
+                          const CountryTable& table, const std::vector<std::string>& lines,
+                          const char* name) {
+  std::vector<std::string_view> views(lines.begin(), lines.end());
+  std::vector<std::string_view> tails(RecordCoder::kMaxLines);
+  size_t size = 1;
+  for (size_t at = 0; at < views.size();) {
+    const size_t n = std::min(size, views.size() - at);
+    ASSERT_EQ(coder.TailsOf(views.data() + at, n, tails.data()), n) << name;
+    for (size_t i = 0; i < n; ++i) {
+      const std::string& line = lines[at + i];
+      if (IsBlankText(line)) {
+        ASSERT_EQ(tails[i].data(), nullptr) << name << ": " << line;
+      } else {
+        ASSERT_EQ(tails[i], PlainTail(settings, table, line)) << name << ": " << line;
+      }
+    }
+    at += n;
+    size = size % RecordCoder::kMaxLines + 1;
+  }
+}
+
 TEST(RecordCoderTest, TailIsWhatThePlainStepsForm) {
   const CountryTable table = Table();
   const Layout layouts[] = {
@@ -121,6 +147,10 @@ TEST(RecordCoderTest, TailIsWhatThePlainStepsForm) {
         ASSERT_EQ(tail, plain) << l.name << ": " << line;
       }
     }
+    // The same lines many at a time, in batches of every size up to the
+    // most the coder takes, from a coder that has remembered nothing yet.
+    RecordCoder batches(settings, table);
+    ExpectTailsOfBatches(batches, settings, table, lines, l.name);
   }
 }
 
@@ -143,6 +173,27 @@ TEST(RecordCoderTest, PastWhatItRemembersTheAnswersStayRight) {
       ASSERT_EQ(coder.CodesFor(line), PlainTail(settings, table, line)) << line.substr(0, 30);
     }
   }
+  EXPECT_EQ(coder.RememberedFields(), RecordCoder::kMaxRememberedFields);
+}
+
+// Many at a time, the fixed layout: a full memo met by new fields only
+// stops being looked into, and then by remembered ones again, with blank
+// lines among them; every tail stays the plain steps' one.
+TEST(RecordCoderTest, ManyAtATimePastWhatItRemembers) {
+  const CountryTable table = Table();
+  RunSettings settings;
+  settings.SourceFormat = "F";
+  settings.FieldStart = 3;
+  settings.FieldLength = 14;
+  RecordCoder coder(settings, table);
+  std::vector<std::string> lines;
+  auto field = [](size_t i) { return std::to_string(i) + (i % 3 ? "NIGER" : "FRANCE"); };
+  for (size_t i = 0; i < 100000; ++i) {
+    lines.push_back(i % 997 == 0 ? "    " : "x " + field(i));
+  }
+  // Remembered fields again: the memo is looked into once more.
+  for (size_t i = 0; i < 70000; ++i) lines.push_back("x " + field(i % 5000));
+  ExpectTailsOfBatches(coder, settings, table, lines, "fixed");
   EXPECT_EQ(coder.RememberedFields(), RecordCoder::kMaxRememberedFields);
 }
 
