@@ -886,7 +886,6 @@ std::string CopyPlainRecords(int in, int out, int row, int column, std::string_v
     // The loop's state stays in locals, stored back before anything that
     // may end the run and after the batch: a store of a byte may alias
     // anything read through memory.
-    const char* read = w.read;
     char* o = w.written;
     char* o_start = w.output.start;
     std::vector<uint32_t>& ends = *w.output.line_ends;
@@ -899,9 +898,10 @@ std::string CopyPlainRecords(int in, int out, int row, int column, std::string_v
       line_size = c.counter_line_size;
       digit_at = line_size - 4;
     }
+    // `records_read`: how many of the batch's lines count as read;
     // `shown_in_stream`: the number of the stream's last counter line.
-    auto store_back = [&](int32_t shown_in_stream) {
-      w.read = read;
+    auto store_back = [&](size_t records_read, int32_t shown_in_stream) {
+      w.read = records_read < n ? lines[records_read].data() : rest.next;
       w.written = o;
       if (stream) {
         c.stream_size = static_cast<size_t>(sp - c.stream.get());
@@ -944,7 +944,7 @@ std::string CopyPlainRecords(int in, int out, int row, int column, std::string_v
             sp += line_size;
           } else {
             // One digit more: the line is formed afresh.
-            store_back(count - 1);
+            store_back(i, count - 1);
             PrintCounterLine(row, column, label, count);
             sp = c.stream.get() + c.stream_size;
             line_size = c.counter_line_size;
@@ -952,14 +952,14 @@ std::string CopyPlainRecords(int in, int out, int row, int column, std::string_v
           }
         }
       } else if (!screen) {
-        store_back(count);
+        store_back(i, count);
         PrintCounterLine(row, column, label, count);
       }
-      read = i + 1 < n ? lines[i + 1].data() : rest.next;
+      // From here the line counts as read.
       if (tail.data() == nullptr) continue;
       const size_t length = line.size() + tail.size();
       if (length > kMaxTextLength) {
-        store_back(count);
+        store_back(i + 1, count);
         show();
         RaiseRunError(kErrIllegalFunctionCall);
       }
@@ -969,14 +969,14 @@ std::string CopyPlainRecords(int in, int out, int row, int column, std::string_v
       o += length + 2;
       ends.push_back(static_cast<uint32_t>(o - o_start));
       if (static_cast<size_t>(o - o_start) >= kOutputPiece) [[unlikely]] {
-        store_back(count);
+        store_back(i + 1, count);
         show();
         w.WriteOutPiece();
         o = w.written;
         o_start = w.output.start;
       }
     }
-    store_back(count);
+    store_back(i, count);
     if (stream && c.stream_size >= kStreamFlushSize) FlushStream();
     size_t done = i;
     if (i == coded && coded < n &&
