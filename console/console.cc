@@ -43,7 +43,10 @@ constexpr unsigned kPollStride = 64;
 constexpr int kKeyWaitMs = 50;
 // The pause before "Press any key to return to system" waits for a key.
 constexpr int kReportPauseMs = 300;
-constexpr size_t kStreamFlushSize = 64 * 1024;
+// A redirected standard output gets a count line a record: it goes out in
+// pieces of this much, which a file takes at a tenth less of the kernel's
+// time than pieces a quarter the size.
+constexpr size_t kStreamFlushSize = 256 * 1024;
 constexpr size_t kStreamCapacity = 2 * kStreamFlushSize;
 constexpr size_t kInputBufferSize = 64 * 1024;
 // The most by which the counter on the screen is counted up in its cells.
