@@ -853,25 +853,6 @@ std::string CopyPlainRecords(int in, int out, int row, int column, std::string_v
       shown = count;
     }
   };
-  // Writes the output record of `line`: Error 5 when it is too long.
-  auto write = [&](std::string_view line, std::string_view tail) {
-    const size_t length = line.size() + tail.size();
-    if (length > kMaxTextLength) {
-      show();
-      RaiseRunError(kErrIllegalFunctionCall);
-    }
-    char* o = w.written;
-    CopyBytes(o, line.data(), line.size());
-    CopyBytes(o + line.size(), tail.data(), tail.size());
-    o[length] = '\r';
-    o[length + 1] = '\n';
-    w.written = o + length + 2;
-    w.output.line_ends->push_back(static_cast<uint32_t>(w.written - w.output.start));
-    if (static_cast<size_t>(w.written - w.output.start) >= kOutputPiece) {
-      show();
-      w.WriteOutPiece();
-    }
-  };
   constexpr size_t kBatch = 64;
   std::string_view lines[kBatch];
   std::string_view tails[kBatch];
@@ -981,27 +962,18 @@ std::string CopyPlainRecords(int in, int out, int row, int column, std::string_v
     }
     store_back(i, count);
     if (stream && c.stream_size >= kStreamFlushSize) FlushStream();
-    size_t done = i;
-    if (i == coded && coded < n &&
-        (((guessed >> coded) & 1) == 0 || IsPlainLine(lines[coded], w.input.end))) {
-      // A line whose tail may fail takes its steps one at a time.
-      show();
-      ++count;
-      PrintCounterLine(row, column, label, count);
-      shown = count;
-      w.read = coded + 1 < n ? lines[coded + 1].data() : rest.next;
-      std::string_view tail;
-      if (tail_of.TailOf(lines[coded], tail)) write(lines[coded], tail);
-      ++done;
-    }
+    const size_t done = i;
     show();
-    // Not one line: the next is not plain, and the caller takes it.
     if (done == 0) break;
     const bool look = done > free_polls || SignalArrived();
     if (clocked) c.polls_unclocked += static_cast<unsigned>(look ? done - 1 : done);
-    if (!look) continue;
-    std::string key = PollKey();
-    if (!key.empty()) return key;
+    if (look) {
+      std::string key = PollKey();
+      if (!key.empty()) return key;
+    }
+    // The next line is not plain, or its tail is not found many at a time:
+    // the caller takes it one operation at a time.
+    if (done < n) break;
   }
   return std::string();
 }

@@ -41,8 +41,8 @@ class RecordTail {
   // TailOf for many lines in one call: tails[i] for lines[i], a tail whose
   // data() is nullptr for a line not written. Returns how many lines it
   // gave tails to, in order: fewer than n when the next line's TailOf might
-  // raise an error, which it then raises in its place. The tails stay valid
-  // while the object lives and is not otherwise used.
+  // raise an error; that line is then taken one operation at a time. The
+  // tails stay valid while the object lives and is not otherwise used.
   virtual size_t TailsOf(const std::string_view* lines, size_t n, std::string_view* tails) = 0;
 
  protected:
@@ -61,10 +61,10 @@ class RecordTail {
 // anything that may end the run; signals are looked at between such
 // batches, at most a few microseconds apart.
 // Returns a key that PollKey gave, at once, after its record. Returns ""
-// before a line that needs more than a scan to its CR (see TakeLines), at
-// the input's end, before the count would pass INT32_MAX, and when `out`
-// is written line by line: the caller then takes the next record one
-// operation at a time. Error 5 when the line and its tail are longer than
+// before a line that needs more than a scan to its CR (see TakeLines) or
+// whose tail TailsOf does not give, at the input's end, before the count
+// would pass INT32_MAX, and when `out` is written line by line: the caller
+// then takes the next record one operation at a time. Error 5 when the line and its tail are longer than
 // 32,767 bytes; every other error as the operations it stands for.
 std::string CopyPlainRecords(int in, int out, int row, int column, std::string_view label,
                              int32_t& count, RecordTail& tail_of);

@@ -90,21 +90,16 @@ class Screen {
       return false;
     }
     char* text = reinterpret_cast<char*>(&cells_[row - 1][column - 1 + label_size]);
-    if (steps == 1) {
-      if (!NumberLineCounter::FitsOneMore(text, text_size)) return false;
-      NumberLineCounter::CountUp(text, text_size);
-    } else {
-      // Counted up on a copy, so that a number that needs one more digit
-      // leaves the cells as they were.
-      char counted[kNumberTextSize];
-      if (text_size > sizeof counted) return false;
-      std::memcpy(counted, text, text_size);
-      for (unsigned i = 0; i < steps; ++i) {
-        if (!NumberLineCounter::FitsOneMore(counted, text_size)) return false;
-        NumberLineCounter::CountUp(counted, text_size);
-      }
-      std::memcpy(text, counted, text_size);
+    // Counted up on a copy, so that a number that needs one more digit
+    // leaves the cells as they were.
+    char counted[kNumberTextSize];
+    if (text_size > sizeof counted) return false;
+    std::memcpy(counted, text, text_size);
+    for (unsigned i = 0; i < steps; ++i) {
+      if (!NumberLineCounter::FitsOneMore(counted, text_size)) return false;
+      NumberLineCounter::CountUp(counted, text_size);
     }
+    std::memcpy(text, counted, text_size);
     row_ = row + 1;
     column_ = 1;
     ++version_;

@@ -104,17 +104,40 @@ struct MemoryFile {
 };
 
 // Reads the whole file on channel 1 and checks every line and every end
-// test against the walk.
-void CheckReading(const std::string& name, const Expected& expected) {
+// test against the walk. With `batch` above 0 it reads as the record copy
+// does: up to `batch` lines at a time while they stand plainly in the
+// buffer, those taken by their length looked at as the copy looks at them
+// (with `guess`), else one line by ReadLine.
+void CheckReading(const std::string& name, const Expected& expected, size_t batch = 0,
+                  bool guess = false) {
   OpenTextFile(name, kIn, FileMode::kInput);
+  std::vector<std::string_view> lines(batch);
   std::string line;
-  for (size_t k = 0;; ++k) {
+  for (size_t k = 0;;) {
+    if (batch > 0) {
+      InputWindow window = BorrowInput(kIn);
+      uint64_t guessed = 0;
+      const size_t n = TakePlainLines(window, lines.data(), batch, guess ? &guessed : nullptr);
+      size_t i = 0;
+      for (; i < n; ++i) {
+        const std::string_view l = lines[i];
+        if (((guessed >> i) & 1) && !NoByteBelow27(l.data(), l.size()) &&
+            !IsPlainLine(l, window.end)) {
+          break;
+        }
+        FUZZ_CHECK(k < expected.lines.size() && l == expected.lines[k]);
+        ++k;
+      }
+      ReturnInput(kIn, i < n ? lines[i].data() : window.next);
+      if (i > 0) continue;
+    }
     bool more = k < expected.lines.size() || expected.overlong;
     FUZZ_CHECK(AtEndOfFile(kIn) != more);
     if (!more) break;
     try {
       ReadLine(kIn, line);
       FUZZ_CHECK(k < expected.lines.size() && line == expected.lines[k]);
+      ++k;
     } catch (const RunError& e) {
       FUZZ_CHECK(k == expected.lines.size() && expected.overlong &&
                  e.number == kErrIllegalFunctionCall);
@@ -130,47 +153,6 @@ void CheckReading(const std::string& name, const Expected& expected) {
     FUZZ_CHECK(e.number == kErrInputPastEnd);
   }
   FUZZ_CHECK(failed);
-  CloseAllFiles();
-}
-
-// Reads the whole file as the record copy does: many lines at a time while
-// they stand plainly in the buffer, those taken by their length looked at
-// as the copy looks at them (with `guess`), else one line by ReadLine.
-void CheckReadingManyAtATime(const std::string& name, const Expected& expected, size_t batch,
-                             bool guess) {
-  OpenTextFile(name, kIn, FileMode::kInput);
-  std::vector<std::string_view> lines(batch);
-  std::string line;
-  size_t k = 0;
-  for (;;) {
-    InputWindow window = BorrowInput(kIn);
-    uint64_t guessed = 0;
-    const size_t n = TakePlainLines(window, lines.data(), batch, guess ? &guessed : nullptr);
-    size_t i = 0;
-    for (; i < n; ++i) {
-      const std::string_view l = lines[i];
-      if (((guessed >> i) & 1) && !NoByteBelow27(l.data(), l.size()) &&
-          !IsPlainLine(l, window.end)) {
-        break;
-      }
-      FUZZ_CHECK(k < expected.lines.size() && l == expected.lines[k]);
-      ++k;
-    }
-    ReturnInput(kIn, i < n ? lines[i].data() : window.next);
-    if (i > 0) continue;
-    bool more = k < expected.lines.size() || expected.overlong;
-    FUZZ_CHECK(AtEndOfFile(kIn) != more);
-    if (!more) break;
-    try {
-      ReadLine(kIn, line);
-      FUZZ_CHECK(k < expected.lines.size() && line == expected.lines[k]);
-      ++k;
-    } catch (const RunError& e) {
-      FUZZ_CHECK(k == expected.lines.size() && expected.overlong &&
-                 e.number == kErrIllegalFunctionCall);
-      break;
-    }
-  }
   CloseAllFiles();
 }
 
@@ -229,7 +211,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const Expected expected = WalkLines(bytes);
   CheckReading(input.name, expected);
-  CheckReadingManyAtATime(input.name, expected, 1 + data[0] % 64, data[0] % 2 == 0);
+  CheckReading(input.name, expected, 1 + data[0] % 64, data[0] % 2 == 0);
 
   std::string written;
   std::vector<std::string> kept;

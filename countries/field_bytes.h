@@ -15,6 +15,21 @@ inline uint64_t Word(const char* p) {
 
 }  // namespace field_bytes_internal
 
+// step(b) for each of the n bytes at p, in order, as unsigned char. Four
+// steps a turn of the loop: a walk's steps wait on one another, and fewer
+// loop tests let the loads of the next bytes go ahead.
+template <typename Step>
+inline void ForEachByte(const unsigned char* p, size_t n, Step&& step) {
+  const unsigned char* const end = p + n;
+  for (const unsigned char* const fours = p + (n & ~size_t{3}); p != fours; p += 4) {
+    step(p[0]);
+    step(p[1]);
+    step(p[2]);
+    step(p[3]);
+  }
+  for (; p != end; ++p) step(*p);
+}
+
 // The length of the n bytes at p without the blanks at their end.
 inline size_t LengthWithoutEndBlanks(const char* p, size_t n) {
   constexpr uint64_t kBlanks = 0x2020202020202020;

@@ -278,14 +278,7 @@ size_t MapRecordBytes(const KeptMap& map, const unsigned char* p, size_t n, char
     dest[kept] = static_cast<char>(e);
     kept += e >> 8;
   };
-  const unsigned char* const end = p + n;
-  for (const unsigned char* const fours = p + (n & ~size_t{3}); p != fours; p += 4) {
-    step(p[0]);
-    step(p[1]);
-    step(p[2]);
-    step(p[3]);
-  }
-  for (; p != end; ++p) step(*p);
+  ForEachByte(p, n, step);
   return kept;
 }
 

@@ -16,6 +16,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "console/run_error.h"
 #include "console/text_file.h"
@@ -253,6 +254,28 @@ TEST_F(ProcessRecordsTest, FullDiskKeepsWholeRecords) {
 
 // A record whose output would pass the text limit ends the run with error 5
 // after the records before it are written.
+// A fixed field that cannot be taken out (start below 1, length below 0)
+// fails with error 5 at the first record, counted, with nothing written.
+TEST_F(ProcessRecordsTest, FieldThatCannotBeTakenOutIsAnIllegalFunctionCall) {
+  for (const auto& [start, length] : {std::pair<int16_t, int16_t>{0, 10}, {7, -1}}) {
+    gProgram.Settings.SourceFormat = "F";
+    gProgram.Settings.FieldStart = start;
+    gProgram.Settings.FieldLength = length;
+    gProgram.RecordCount = 0;
+    WriteInput("Smith France\r\nJones France\r\n");
+    int error = 0;
+    try {
+      ProcessRecords();
+    } catch (const RunError& e) {
+      error = e.number;
+    }
+    EXPECT_EQ(error, kErrIllegalFunctionCall) << start << " " << length;
+    EXPECT_EQ(gProgram.RecordCount, 1) << start << " " << length;
+    CloseAllFiles();
+    EXPECT_EQ(Slurp(output_), "") << start << " " << length;
+  }
+}
+
 TEST_F(ProcessRecordsTest, TooLongAnOutputRecordIsAnIllegalFunctionCall) {
   gProgram.Settings.SourceFormat = "F";
   gProgram.Settings.FieldStart = 7;

@@ -119,15 +119,7 @@ uint32_t NameMatcher::Walk(const std::array<uint16_t, 256>& classes,
     row = rows[row + 1 + byte_class[c]];
     if (row >= matched) [[unlikely]] best = std::min(best, rows[row]);
   };
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(field.data());
-  const unsigned char* const end = p + field.size();
-  for (const unsigned char* const fours = p + (field.size() & ~size_t{3}); p != fours; p += 4) {
-    step(p[0]);
-    step(p[1]);
-    step(p[2]);
-    step(p[3]);
-  }
-  for (; p != end; ++p) step(*p);
+  ForEachByte(reinterpret_cast<const unsigned char*>(field.data()), field.size(), step);
   return best;
 }
 
