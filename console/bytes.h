@@ -66,6 +66,22 @@ inline void CopyBytes(char* dst, const char* src, size_t n) {
   }
 }
 
+// memcpy(dst, src, n) for a record of nearly any length with one test:
+// up to 128 bytes, 128 are moved whatever n is. REQUIRES: 128 bytes
+// readable at src and writable at dst when n <= 128 (those past n are of
+// no use to the caller, and dst's are overwritten).
+inline void CopyBytesByBlocks(char* dst, const char* src, size_t n) {
+  if (n > 128) [[unlikely]] {
+    std::memcpy(dst, src, n);
+    return;
+  }
+  Bytes64 a, b;
+  std::memcpy(&a, src, sizeof a);
+  std::memcpy(&b, src + 64, sizeof b);
+  std::memcpy(dst, &a, sizeof a);
+  std::memcpy(dst + 64, &b, sizeof b);
+}
+
 // CopyBytes for n that is nearly always 8 to 32 (a record's codes, a
 // counter line): those lengths are tested for first.
 inline void CopyShortBytes(char* dst, const char* src, size_t n) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -157,6 +158,21 @@ TEST(BytesTest, CopyShortBytesIsMemcpy) {
     CopyShortBytes(copied.data() + 3, source.data() + 1, n);
     std::memcpy(expected.data() + 3, source.data() + 1, n);
     ASSERT_EQ(copied, expected) << n << " bytes";
+  }
+}
+
+// The copy by blocks moves the n bytes and may overwrite up to 128 behind
+// its destination, never more; past 128 bytes exactly n.
+TEST(BytesTest, CopyBytesByBlocksMovesTheBytesAndNoMoreThanItMay) {
+  std::string source(400, '\0');
+  for (size_t i = 0; i < source.size(); ++i) source[i] = static_cast<char>(i * 11 + 5);
+  for (size_t n = 0; n <= 260; ++n) {
+    std::string copied(400, '#');
+    CopyBytesByBlocks(copied.data() + 3, source.data() + 1, n);
+    ASSERT_EQ(copied.compare(3, n, source, 1, n), 0) << n << " bytes";
+    ASSERT_EQ(copied.substr(0, 3), "###") << n << " bytes";
+    const size_t touched = 3 + std::max<size_t>(n, 128);
+    ASSERT_EQ(copied.find_first_not_of('#', touched), std::string::npos) << n << " bytes";
   }
 }
 

@@ -831,6 +831,8 @@ inline size_t PollsWithoutLook(const Console& c, bool& clocked) {
 
 std::string CopyPlainRecords(int in, int out, int row, int column, std::string_view label,
                              int32_t& count, RecordTail& tail_of) {
+  static_assert(kWindowSlack >= 128 && kWindowSlack >= RecordTail::kLineSlack);
+  static_assert(kMaxTextLength + 2 >= 128);
   Console& c = console;
   CopyWindows w(in, out);
   if (w.output.next == w.output.end) return std::string();
@@ -904,7 +906,9 @@ std::string CopyPlainRecords(int in, int out, int row, int column, std::string_v
                                : NoByteBelow27(line.data(), line.size());
         if (!plain && !IsPlainLine(line, w.input.end)) break;
       } else if (tail.data() != nullptr) {
-        CopyBytes(o, line.data(), line.size());
+        // The input's slack lies behind the line, and room for a whole
+        // line more behind `o`.
+        CopyBytesByBlocks(o, line.data(), line.size());
       }
       ++count;
       if (stream) {

@@ -43,6 +43,9 @@ class RecordTail {
   // gave tails to, in order: fewer than n when the next line's TailOf might
   // raise an error; that line is then taken one operation at a time. The
   // tails stay valid while the object lives and is not otherwise used.
+  // The lines lie in a buffer with kLineSlack readable bytes behind each
+  // of them, which may be loaded as whole blocks.
+  static constexpr size_t kLineSlack = 64;
   virtual size_t TailsOf(const std::string_view* lines, size_t n, std::string_view* tails) = 0;
 
  protected:

@@ -40,8 +40,9 @@ constexpr size_t kMaxLine = 32767;
 constexpr int kDrainWaitMs = 1000;
 // An input buffer holds a CR just behind its last byte read, so that the
 // scan for the bytes of the line rules needs no end test, and this many
-// readable bytes behind that, so that the scan may load whole blocks.
-constexpr size_t kScanSlack = 64;
+// readable bytes behind that, so that the scan and the record copy may load
+// whole blocks.
+constexpr size_t kScanSlack = kWindowSlack;
 
 struct Channel {
   int fd = -1;

@@ -67,6 +67,9 @@ struct InputWindow {
   const char* next;
   const char* end;
 };
+// The bytes readable behind an input window's end, so that the record copy
+// may load whole blocks from a line's start past the line's end.
+constexpr size_t kWindowSlack = 128;
 InputWindow BorrowInput(int channel);
 void ReturnInput(int channel, const char* next);
 // Takes the window's next line into `line` when a scan to its CR takes it

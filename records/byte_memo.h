@@ -3,6 +3,9 @@
 // compare of its bytes.
 #pragma once
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -30,8 +33,8 @@ class ByteMemo {
   [[gnu::always_inline]] inline int FindOrAdd(std::string_view key, Compute&& compute);
 
   // A key of up to kWordBytes bytes as three words, which tell apart any
-  // two keys of one length: the first and the last bytes loaded as words
-  // that may overlap, unused words 0. Longer keys are hashed as a whole.
+  // two keys of one length: its bytes as they stand, the bytes past its
+  // end 0. Longer keys are hashed as a whole.
   static constexpr size_t kWordBytes = 24;
   // No initialisers: a caller's arrays of probes are left unset until used.
   struct Words {
@@ -40,12 +43,15 @@ class ByteMemo {
   // FindOrAdd in two steps, for a caller with many keys at once: ProbeOf
   // each of them first, which asks for their slots from memory, so that
   // the slots of all of them are on their way before any is looked at;
-  // then FindOrAdd of each key with its probe.
+  // then FindOrAdd of each key with its probe. ProbeOfPadded is ProbeOf for
+  // a key with kWordBytes readable bytes from its start, whatever its
+  // length: its words are then formed without a branch on its length.
   struct Probe {
     Words words;
     uint64_t hash;
   };
   [[gnu::always_inline]] inline Probe ProbeOf(std::string_view key) const;
+  [[gnu::always_inline]] inline Probe ProbeOfPadded(std::string_view key) const;
   template <typename Compute>
   [[gnu::always_inline]] inline int FindOrAdd(std::string_view key, const Probe& probe,
                                               Compute&& compute);
@@ -61,6 +67,7 @@ class ByteMemo {
 
  private:
   static Words WordsOf(std::string_view key);
+  static Words PaddedWordsOf(std::string_view key);
 
   // One remembered key in half a cache line, so that a probe touches one
   // line and compares three words and the length: a short key's words; a
@@ -104,33 +111,28 @@ class ByteMemo {
 };
 
 inline ByteMemo::Words ByteMemo::WordsOf(std::string_view key) {
-  const char* p = key.data();
-  const size_t n = key.size();
-  auto load64 = [](const char* q) {
-    uint64_t w;
-    std::memcpy(&w, q, sizeof w);
-    return w;
-  };
-  auto load32 = [](const char* q) {
-    uint32_t w;
-    std::memcpy(&w, q, sizeof w);
-    return static_cast<uint64_t>(w);
-  };
-  Words w{0, 0, 0};
-  if (n > 16) {
-    w.a = load64(p);
-    w.b = load64(p + 8);
-    w.c = load64(p + n - 8);
-  } else if (n >= 8) {
-    w.a = load64(p);
-    w.b = load64(p + n - 8);
-  } else if (n >= 4) {
-    w.a = load32(p) | load32(p + n - 4) << 32;
-  } else if (n > 0) {
-    const auto b = [p](size_t i) { return static_cast<uint64_t>(static_cast<unsigned char>(p[i])); };
-    w.a = b(0) | b(n / 2) << 8 | b(n - 1) << 16;
-  }
-  return w;
+  // The key's bytes into zeroed words: what PaddedWordsOf gives.
+  uint64_t w[3] = {0, 0, 0};
+  if (!key.empty()) std::memcpy(w, key.data(), std::min(key.size(), kWordBytes));
+  return Words{w[0], w[1], w[2]};
+}
+
+inline ByteMemo::Words ByteMemo::PaddedWordsOf(std::string_view key) {
+  // A word's first bytes are its low ones.
+  static_assert(std::endian::native == std::endian::little);
+  // By a key's length, the bits of its three words that hold its bytes.
+  static constexpr auto kMasks = [] {
+    std::array<Words, kWordBytes + 1> masks{};
+    for (size_t n = 0; n <= kWordBytes; ++n) {
+      uint64_t* words[3] = {&masks[n].a, &masks[n].b, &masks[n].c};
+      for (size_t i = 0; i < n; ++i) *words[i / 8] |= uint64_t{0xFF} << (8 * (i % 8));
+    }
+    return masks;
+  }();
+  const Words& mask = kMasks[std::min(key.size(), kWordBytes)];
+  uint64_t w[3];
+  std::memcpy(w, key.data(), sizeof w);
+  return Words{w[0] & mask.a, w[1] & mask.b, w[2] & mask.c};
 }
 
 inline uint64_t ByteMemo::Hash(const Words& w, size_t length) {
@@ -145,6 +147,15 @@ inline ByteMemo::Probe ByteMemo::ProbeOf(std::string_view key) const {
   Probe probe{{0, 0, 0}, 0};
   if (key.size() > short_limit_) return probe;
   probe.words = WordsOf(key);
+  probe.hash = Hash(probe.words, key.size());
+  __builtin_prefetch(&slots_[probe.hash >> shift_]);
+  return probe;
+}
+
+inline ByteMemo::Probe ByteMemo::ProbeOfPadded(std::string_view key) const {
+  // A longer key's probe is formed too and never used.
+  Probe probe;
+  probe.words = PaddedWordsOf(key);
   probe.hash = Hash(probe.words, key.size());
   __builtin_prefetch(&slots_[probe.hash >> shift_]);
   return probe;

@@ -138,3 +138,41 @@ TEST(ByteMemoTest, FullMemoOfNewKeysSkipsItselfAndComesBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// Keys of every length to 40 asked for in both ways, by ProbeOf and by
+// ProbeOfPadded, from a buffer in which each is followed by bytes of no key
+// that change from one asking to the next: a key is computed once however
+// it is asked for, and the bytes behind it never make two keys of it.
+TEST(ByteMemoTest, PaddedProbesFindWhatPlainOnesAdded) {
+  ByteMemo memo(100000, 64);
+  Counted compute, plain;
+  std::mt19937 random(5);
+  std::vector<std::string> keys;
+  for (size_t n = 0; n <= 40; ++n) {
+    for (int k = 0; k < 20; ++k) {
+      std::string key(n, '\0');
+      for (char& c : key) c = static_cast<char>(random() % 4);  // few values: near keys
+      keys.push_back(key);
+    }
+  }
+  std::string buffer(64 + ByteMemo::kWordBytes, '\0');
+  auto placed = [&](const std::string& key) {
+    for (char& c : buffer) c = static_cast<char>(random());
+    buffer.replace(0, key.size(), key);
+    return std::string_view(buffer.data(), key.size());
+  };
+  std::unordered_map<std::string, int> distinct;
+  for (int round = 0; round < 4; ++round) {
+    for (const std::string& key : keys) {
+      const std::string_view at = placed(key);
+      const ByteMemo::Probe probe = round % 2 == 0 ? memo.ProbeOfPadded(at) : memo.ProbeOf(at);
+      ASSERT_EQ(memo.FindOrAdd(at, probe, compute), plain(key)) << key.size() << " bytes";
+      distinct.emplace(key, 0);
+    }
+  }
+  EXPECT_EQ(compute.calls, static_cast<int>(distinct.size()));
+}
+
+}  // namespace

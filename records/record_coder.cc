@@ -93,7 +93,9 @@ void RecordCoder::CodeLines(const std::string_view* lines, size_t n, std::string
     const std::string_view field = FieldOf<kFixed>(lines[i], start, length);
     // An empty field's view may have no data: it is not blank.
     fields[i] = {field.data() != nullptr ? field.data() : lines[i].data(), field.size()};
-    probes[i] = memo_.ProbeOf(field);
+    // The field ends within its line, with the line's slack behind it.
+    static_assert(kLineSlack >= ByteMemo::kWordBytes);
+    probes[i] = memo_.ProbeOfPadded(std::string_view(fields[i].data, fields[i].size));
   }
   for (size_t i = 0; i < n; ++i) {
     if (fields[i].data == nullptr) {

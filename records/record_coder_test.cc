@@ -90,7 +90,16 @@ struct Layout {
 void ExpectTailsOfBatches(RecordCoder& coder, const RunSettings& settings,
                           const CountryTable& table, const std::vector<std::string>& lines,
                           const char* name) {
-  std::vector<std::string_view> views(lines.begin(), lines.end());
+  // The lines stand one after another in a buffer, as in the input's, with
+  // the slack behind the last; the bytes between them are of no line.
+  std::string buffer;
+  for (const std::string& line : lines) buffer += line + "\r\n";
+  buffer.append(RecordTail::kLineSlack, '"');
+  std::vector<std::string_view> views;
+  for (size_t at = 0; const std::string& line : lines) {
+    views.emplace_back(buffer.data() + at, line.size());
+    at += line.size() + 2;
+  }
   std::vector<std::string_view> tails(RecordCoder::kMaxLines);
   size_t size = 1;
   for (size_t at = 0; at < views.size();) {
