@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -438,11 +439,12 @@ bool HasByte(Channel& ch) {
 
 PageBuffer NewPageBuffer(size_t size) {
   const size_t rounded = (size + kPageSize - 1) / kPageSize * kPageSize;
-  char* p = static_cast<char*>(std::aligned_alloc(kPageSize, rounded));
-  if (p == nullptr) throw std::bad_alloc();
-  std::memset(p, 0, rounded);
-  return PageBuffer(p);
+  void* p = ::mmap(nullptr, rounded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
+  return PageBuffer(static_cast<char*>(p), FreePageBuffer{rounded});
 }
+
+void FreePageBuffer::operator()(char* p) const { ::munmap(p, size); }
 
 void OpenTextFile(std::string_view name, int channel, FileMode mode) {
   if (channel < kFirstChannel || channel > kLastChannel) {

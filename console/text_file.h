@@ -20,10 +20,13 @@ enum class FileMode { kInput, kOutput };
 // Buffers between the program and the system start on a page of their own:
 // the kernel copies between them and the page cache several times faster
 // when the two stand alike within a page. NewPageBuffer gives a zeroed one
-// of at least `size` bytes, or throws std::bad_alloc.
+// of at least `size` bytes, or throws std::bad_alloc. Its pages come from
+// the system as they are first used: a buffer larger than what passes
+// through it costs neither the time nor the memory of the rest.
 constexpr size_t kPageSize = 4096;
 struct FreePageBuffer {
-  void operator()(char* p) const { std::free(p); }
+  size_t size = 0;
+  void operator()(char* p) const;
 };
 using PageBuffer = std::unique_ptr<char[], FreePageBuffer>;
 PageBuffer NewPageBuffer(size_t size);

@@ -38,8 +38,14 @@ NameMatcher::NameMatcher(const CountryTable& table) : table_(table) {
 
   // The trie of the names; 0 in `next` means "no move yet" (the start state
   // is never the target of a trie edge).
-  std::vector<uint32_t> next(static_cast<size_t>(classes_), 0);
-  std::vector<int> best(1, kNone);
+  // Room for the most states at once: grown by copies, the table would
+  // touch several times the memory it ends with.
+  std::vector<uint32_t> next;
+  next.reserve(states_max * static_cast<size_t>(classes_));
+  next.assign(static_cast<size_t>(classes_), 0);
+  std::vector<int> best;
+  best.reserve(states_max);
+  best.push_back(kNone);
   for (int i = 1; i <= table.EntryCount; ++i) {
     uint32_t state = 0;
     for (unsigned char c : table.CountryName[i]) {
