@@ -21,25 +21,64 @@ struct Bytes16 {
   uint64_t low, high;
 };
 
+// Thirty-two and sixty-four bytes, which CopyBytesByTwoWords moves in
+// vector registers (MoveBlock): a copy through a struct of words goes by
+// way of the stack.
+struct Bytes32 {
+  uint64_t w[4];
+};
+struct Bytes64 {
+  uint64_t w[8];
+};
+
+// kBytes bytes (a multiple of 16) from src to dst, all loaded before any is
+// stored.
+template <size_t kBytes>
+inline void MoveBlock(char* dst, const char* src) {
+#if defined(__AVX2__)
+  if constexpr (kBytes % 32 == 0) {
+    __m256i x[kBytes / 32];
+    for (size_t i = 0; i < kBytes / 32; ++i) {
+      x[i] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 32 * i));
+    }
+    for (size_t i = 0; i < kBytes / 32; ++i) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 32 * i), x[i]);
+    }
+    return;
+  }
+#endif
+#if defined(__SSE2__)
+  __m128i x[kBytes / 16];
+  for (size_t i = 0; i < kBytes / 16; ++i) {
+    x[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16 * i));
+  }
+  for (size_t i = 0; i < kBytes / 16; ++i) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16 * i), x[i]);
+  }
+#else
+  char x[kBytes];
+  std::memcpy(x, src, kBytes);
+  std::memcpy(dst, x, kBytes);
+#endif
+}
+
 // The n bytes as two words that may overlap: sizeof(Word) <= n <=
 // 2 * sizeof(Word).
 template <typename Word>
 inline void CopyBytesByTwoWords(char* dst, const char* src, size_t n) {
-  Word a, b;
-  std::memcpy(&a, src, sizeof a);
-  std::memcpy(&b, src + n - sizeof b, sizeof b);
-  std::memcpy(dst, &a, sizeof a);
-  std::memcpy(dst + n - sizeof b, &b, sizeof b);
+  if constexpr (sizeof(Word) >= 32) {
+    // src and dst do not overlap: the first block may be stored before
+    // the last is loaded.
+    MoveBlock<sizeof(Word)>(dst, src);
+    MoveBlock<sizeof(Word)>(dst + n - sizeof(Word), src + n - sizeof(Word));
+  } else {
+    Word a, b;
+    std::memcpy(&a, src, sizeof a);
+    std::memcpy(&b, src + n - sizeof b, sizeof b);
+    std::memcpy(dst, &a, sizeof a);
+    std::memcpy(dst + n - sizeof b, &b, sizeof b);
+  }
 }
-
-// Thirty-two bytes moved as one (two moves without AVX).
-struct Bytes32 {
-  uint64_t w[4];
-};
-// Sixty-four bytes moved as one.
-struct Bytes64 {
-  uint64_t w[8];
-};
 
 // memcpy(dst, src, n), inline up to 128 bytes (a record's length). Touches
 // only [src, src + n) and [dst, dst + n); the two must not overlap. Up to
@@ -75,11 +114,7 @@ inline void CopyBytesByBlocks(char* dst, const char* src, size_t n) {
     std::memcpy(dst, src, n);
     return;
   }
-  Bytes64 a, b;
-  std::memcpy(&a, src, sizeof a);
-  std::memcpy(&b, src + 64, sizeof b);
-  std::memcpy(dst, &a, sizeof a);
-  std::memcpy(dst + 64, &b, sizeof b);
+  MoveBlock<128>(dst, src);
 }
 
 // CopyBytes for n that is nearly always 8 to 32 (a record's codes, a

@@ -121,7 +121,8 @@ inline size_t TakePlainLines(InputWindow& window, std::string_view* lines, size_
       p += size + (p[size + 1] == '\n' ? 2 : 1);
       continue;
     }
-    if (p >= end || *p == kCtrlZ) break;
+    // At the window's end the scan finds its CR, and a Ctrl+Z at p is
+    // found as the first byte: both end the batch below.
     if (block == nullptr || p < block || p - block >= 64) {
       block = p;
       bits = BytesBelow27(block);
