@@ -830,12 +830,14 @@ inline size_t PollsWithoutLook(const Console& c, bool& clocked) {
 }  // namespace
 
 std::string CopyPlainRecords(int in, int out, int row, int column, std::string_view label,
-                             int32_t& count, RecordTail& tail_of) {
+                             int32_t& counted, RecordTail& tail_of) {
   static_assert(kWindowSlack >= 128 && kWindowSlack >= RecordTail::kLineSlack);
   static_assert(kMaxTextLength + 2 >= 128);
   Console& c = console;
   CopyWindows w(in, out);
   if (w.output.next == w.output.end) return std::string();
+  // The count in a local, stored back with the rest of the loop's state.
+  int32_t count = counted;
   // In the stream the counter line stays formed; its number is counted up
   // in place while it keeps its number of digits. The screen's cursor is
   // placed once: printing into the stream leaves it where it is.
@@ -889,6 +891,7 @@ std::string CopyPlainRecords(int in, int out, int row, int column, std::string_v
     auto store_back = [&](size_t records_read, int32_t shown_in_stream) {
       w.read = records_read < n ? lines[records_read].data() : rest.next;
       w.written = o;
+      counted = count;
       if (stream) {
         c.stream_size = static_cast<size_t>(sp - c.stream.get());
         c.counter_number = shown_in_stream;
