@@ -827,6 +827,34 @@ inline size_t PollsWithoutLook(const Console& c, bool& clocked) {
   return kPollStride - 1 - c.polls_unclocked;
 }
 
+// The counter lines of the n numbers after the one whose line is `line`
+// (`line_size` bytes, its last digit at `last`), one after another from
+// `out`, when none of them has more digits. Ten lines in a row differ only
+// in their last digit: each is stored whole from registers and then gets
+// its digit. Writes up to 32 bytes behind the last line; `line` ends as the
+// line of the last number. REQUIRES: line_size <= 32.
+void FormCounterLines(char* out, char* line, size_t line_size, size_t last, size_t text_at,
+                      size_t n) {
+  const size_t text_size = line_size - text_at - 2;
+  for (size_t k = 0; k < n;) {
+    size_t digit = static_cast<size_t>(line[last] - '0') + 1;
+    if (digit == 10) {
+      NumberLineCounter::CountUp(line + text_at, text_size);
+      digit = 0;
+    }
+    const size_t lines = std::min(10 - digit, n - k);
+    char whole[32];
+    MoveBlock<32>(whole, line);
+    for (size_t j = 0; j < lines; ++j) {
+      MoveBlock<32>(out, whole);
+      out[last] = static_cast<char>('0' + digit + j);
+      out += line_size;
+    }
+    line[last] = static_cast<char>('0' + digit + lines - 1);
+    k += lines;
+  }
+}
+
 }  // namespace
 
 std::string CopyPlainRecords(int in, int out, int row, int column, std::string_view label,
@@ -877,15 +905,29 @@ std::string CopyPlainRecords(int in, int out, int row, int column, std::string_v
     char* o = w.written;
     char* o_start = w.output.start;
     std::vector<uint32_t>& ends = *w.output.line_ends;
-    // The stream has room for the batch's counter lines, one digit longer.
+    // The stream has room for the batch's counter lines, one digit longer,
+    // and for the bytes FormCounterLines writes behind them.
     char* sp = nullptr;
     size_t line_size = 0, digit_at = 0;
+    // The batch's counter lines formed before its records, when they all
+    // have the digits of the last one; the record then only passes its
+    // line. The counter line is brought up to the last one passed when the
+    // state is stored back.
+    bool formed = false;
     if (stream) {
-      if (c.stream_size + coded * (c.counter_line_size + 1) > kStreamCapacity) FlushStream();
+      if (c.stream_size + coded * (c.counter_line_size + 1) + 32 > kStreamCapacity) FlushStream();
       sp = c.stream.get() + c.stream_size;
       line_size = c.counter_line_size;
       digit_at = line_size - 4;
+      formed = line_size <= 32 && c.counter_number == count &&
+               NumberLineLength(count + static_cast<int32_t>(coded)) == NumberLineLength(count);
+      if (formed) {
+        char line[kCounterLineRoom];
+        CopyBytes(line, counter, line_size);
+        FormCounterLines(sp, line, line_size, digit_at, c.counter_label_size, coded);
+      }
     }
+    const int32_t batch_start = count;
     // `records_read`: how many of the batch's lines count as read;
     // `shown_in_stream`: the number of the stream's last counter line.
     auto store_back = [&](size_t records_read, int32_t shown_in_stream) {
@@ -894,6 +936,9 @@ std::string CopyPlainRecords(int in, int out, int row, int column, std::string_v
       counted = count;
       if (stream) {
         c.stream_size = static_cast<size_t>(sp - c.stream.get());
+        if (formed && shown_in_stream != batch_start) {
+          CopyBytes(counter, sp - line_size, line_size);
+        }
         c.counter_number = shown_in_stream;
       }
     };
@@ -914,7 +959,9 @@ std::string CopyPlainRecords(int in, int out, int row, int column, std::string_v
         CopyBytesByBlocks(o, line.data(), line.size());
       }
       ++count;
-      if (stream) {
+      if (formed) {
+        sp += line_size;
+      } else if (stream) {
         // The number's last digit stands before its blank and the CR LF;
         // nine times in ten it is all that changes. The line as it stood
         // is copied first and then counted up in both places: loading it
