@@ -52,6 +52,9 @@ class ByteMemo {
   };
   [[gnu::always_inline]] inline Probe ProbeOf(std::string_view key) const;
   [[gnu::always_inline]] inline Probe ProbeOfPadded(std::string_view key) const;
+  // ProbeOfPadded for many keys in a row, with the table's place and size
+  // kept in registers: valid until the next FindOrAdd.
+  class Prober;
   template <typename Compute>
   [[gnu::always_inline]] inline int FindOrAdd(std::string_view key, const Probe& probe,
                                               Compute&& compute);
@@ -110,6 +113,22 @@ class ByteMemo {
   std::string keys_;
 };
 
+class ByteMemo::Prober {
+ public:
+  explicit Prober(const ByteMemo& memo) : slots_(memo.slots_.data()), shift_(memo.shift_) {}
+  [[gnu::always_inline]] inline Probe Of(std::string_view key) const {
+    Probe probe;
+    probe.words = PaddedWordsOf(key);
+    probe.hash = Hash(probe.words, key.size());
+    __builtin_prefetch(slots_ + (probe.hash >> shift_));
+    return probe;
+  }
+
+ private:
+  const Slot* slots_;
+  int shift_;
+};
+
 inline ByteMemo::Words ByteMemo::WordsOf(std::string_view key) {
   // The key's bytes into zeroed words: what PaddedWordsOf gives.
   uint64_t w[3] = {0, 0, 0};
@@ -130,9 +149,12 @@ inline ByteMemo::Words ByteMemo::PaddedWordsOf(std::string_view key) {
     return masks;
   }();
   const Words& mask = kMasks[std::min(key.size(), kWordBytes)];
-  uint64_t w[3];
-  std::memcpy(w, key.data(), sizeof w);
-  return Words{w[0] & mask.a, w[1] & mask.b, w[2] & mask.c};
+  // Word by word: an array copied at once would go by way of the stack.
+  uint64_t a, b, c;
+  std::memcpy(&a, key.data(), sizeof a);
+  std::memcpy(&b, key.data() + 8, sizeof b);
+  std::memcpy(&c, key.data() + 16, sizeof c);
+  return Words{a & mask.a, b & mask.b, c & mask.c};
 }
 
 inline uint64_t ByteMemo::Hash(const Words& w, size_t length) {
@@ -154,11 +176,7 @@ inline ByteMemo::Probe ByteMemo::ProbeOf(std::string_view key) const {
 
 inline ByteMemo::Probe ByteMemo::ProbeOfPadded(std::string_view key) const {
   // A longer key's probe is formed too and never used.
-  Probe probe;
-  probe.words = PaddedWordsOf(key);
-  probe.hash = Hash(probe.words, key.size());
-  __builtin_prefetch(&slots_[probe.hash >> shift_]);
-  return probe;
+  return Prober(*this).Of(key);
 }
 
 template <typename Compute>

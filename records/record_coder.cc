@@ -85,6 +85,7 @@ void RecordCoder::CodeLines(const std::string_view* lines, size_t n, std::string
   }
   Field fields[kMaxLines];
   ByteMemo::Probe probes[kMaxLines];
+  const ByteMemo::Prober prober(memo_);
   for (size_t i = 0; i < n; ++i) {
     if (BlankLine(lines[i])) {
       fields[i].data = nullptr;
@@ -95,7 +96,7 @@ void RecordCoder::CodeLines(const std::string_view* lines, size_t n, std::string
     fields[i] = {field.data() != nullptr ? field.data() : lines[i].data(), field.size()};
     // The field ends within its line, with the line's slack behind it.
     static_assert(kLineSlack >= ByteMemo::kWordBytes);
-    probes[i] = memo_.ProbeOfPadded(std::string_view(fields[i].data, fields[i].size));
+    probes[i] = prober.Of(std::string_view(fields[i].data, fields[i].size));
   }
   for (size_t i = 0; i < n; ++i) {
     if (fields[i].data == nullptr) {
