@@ -1,25 +1,22 @@
-// The byte memo's growth: the table doubles while it holds more than half
-// its slots, and stops taking keys once the bound is reached. The slots
-// keep the high 32 bits of their hash, enough to place them in any table
-// the bound allows.
+// The byte memo's table: room for twice the most keys it takes, from
+// zeroed memory that costs only as its slots are used; once full it stops
+// taking keys.
 #include "records/byte_memo.h"
 
 #include <algorithm>
 #include <bit>
-
-namespace {
-
-constexpr size_t kInitialSlots = 256;
-
-}  // namespace
+#include <new>
 
 ByteMemo::ByteMemo(size_t max_keys, size_t max_key_length)
     : max_keys_(max_keys),
       max_key_length_(max_key_length),
-      short_limit_(std::min(max_key_length, kWordBytes)),
-      slots_(kInitialSlots),
-      mask_(kInitialSlots - 1),
-      shift_(64 - std::countr_zero(kInitialSlots)) {}
+      short_limit_(std::min(max_key_length, kWordBytes)) {
+  const size_t slots = std::bit_ceil(std::max<size_t>(2 * max_keys, 2));
+  slots_.reset(static_cast<Slot*>(std::calloc(slots, sizeof(Slot))));
+  if (!slots_) throw std::bad_alloc();
+  mask_ = slots - 1;
+  shift_ = 64 - std::countr_zero(slots);
+}
 
 uint64_t ByteMemo::LongHash(std::string_view key) {
   // Whole words, then the last (possibly overlapping) word and the length.
@@ -36,8 +33,7 @@ uint64_t ByteMemo::LongHash(std::string_view key) {
   return Hash(Words{h, last, 0}, n);
 }
 
-void ByteMemo::Add(Slot& slot, uint64_t hash, const Words& words, std::string_view key,
-                   int value) {
+void ByteMemo::Add(Slot& slot, const Words& words, std::string_view key, int value) {
   // Once full, the table stays as it is: an input of that many distinct
   // keys gains little from it, and a new key costs only its computing.
   if (used_ >= max_keys_) {
@@ -45,28 +41,13 @@ void ByteMemo::Add(Slot& slot, uint64_t hash, const Words& words, std::string_vi
     return;
   }
   slot.words = words;
-  slot.length = static_cast<uint16_t>(key.size());
+  slot.tag = TagOf(key.size());
   slot.value = static_cast<int16_t>(value);
-  slot.hash = static_cast<uint32_t>(hash >> 32);
   if (key.size() > kWordBytes) {
     slot.words.b = keys_.size();
     keys_.append(key);
   }
-  if (++used_ * 2 > slots_.size()) Grow();
-}
-
-void ByteMemo::Grow() {
-  std::vector<Slot> old(slots_.size() * 2);
-  old.swap(slots_);
-  mask_ = slots_.size() - 1;
-  shift_ = 64 - std::countr_zero(slots_.size());
-  const size_t mask = mask_;
-  for (const Slot& slot : old) {
-    if (slot.length == kFree) continue;
-    size_t i = static_cast<size_t>((uint64_t{slot.hash} << 32) >> shift_);
-    while (slots_[i].length != kFree) i = (i + 1) & mask;
-    slots_[i] = slot;
-  }
+  ++used_;
 }
 
 void ByteMemo::MissedWhileFull() {

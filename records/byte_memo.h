@@ -8,7 +8,9 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,22 +77,26 @@ class ByteMemo {
   // One remembered key in half a cache line, so that a probe touches one
   // line and compares three words and the length: a short key's words; a
   // longer key's hash in `a` and the offset of its bytes in keys_ in `b`.
+  // `tag` is the key's length + 1, and 0 in a free slot: zeroed memory is
+  // a table of free slots, whose pages the system gives as they are used.
   struct Slot {
-    Words words{0, 0, 0};
-    uint16_t length = kFree;
-    int16_t value = -1;
-    uint32_t hash = 0;  // the high bits of the hash, to place it on growth
+    Words words;
+    uint16_t tag;
+    int16_t value;
+    uint32_t unused;
   };
   static_assert(sizeof(Slot) == 32);
-  static constexpr uint16_t kFree = 0xFFFF;  // no key is as long
+  static uint16_t TagOf(size_t length) { return static_cast<uint16_t>(length + 1); }
+  struct FreeSlots {
+    void operator()(Slot* slots) const { std::free(slots); }
+  };
 
   static uint64_t Hash(const Words& words, size_t length);
   static uint64_t LongHash(std::string_view key);
   const char* LongKeyBytes(const Slot& slot) const { return keys_.data() + slot.words.b; }
   template <typename Compute>
   int FindOrAddLong(std::string_view key, Compute& compute);
-  void Add(Slot& slot, uint64_t hash, const Words& words, std::string_view key, int value);
-  void Grow();
+  void Add(Slot& slot, const Words& words, std::string_view key, int value);
   void MissedWhileFull();
 
   // The stretches of lookups of a full memo: looked into, and skipped.
@@ -100,11 +106,11 @@ class ByteMemo {
   size_t max_keys_;
   size_t max_key_length_;
   size_t short_limit_;  // the longest key looked up by its words
-  // Open addressing with linear probing, a power of two of slots, at most
-  // half of them used.
-  std::vector<Slot> slots_;
-  size_t mask_;   // slots_.size() - 1
-  int shift_;     // 64 - log2(slots_.size()): a hash's slot is hash >> shift_
+  // Open addressing with linear probing, a power of two of slots, room for
+  // twice the most keys from the start, so that it never grows.
+  std::unique_ptr<Slot[], FreeSlots> slots_;
+  size_t mask_;   // the number of slots - 1
+  int shift_;     // 64 - log2(the number of slots): a hash's slot is hash >> shift_
   size_t used_ = 0;
   uint64_t lookups_ = 0;        // looked into, ever
   uint64_t tried_from_ = 0;     // lookups_ when the stretch began
@@ -115,7 +121,7 @@ class ByteMemo {
 
 class ByteMemo::Prober {
  public:
-  explicit Prober(const ByteMemo& memo) : slots_(memo.slots_.data()), shift_(memo.shift_) {}
+  explicit Prober(const ByteMemo& memo) : slots_(memo.slots_.get()), shift_(memo.shift_) {}
   [[gnu::always_inline]] inline Probe Of(std::string_view key) const {
     Probe probe;
     probe.words = PaddedWordsOf(key);
@@ -199,16 +205,17 @@ int ByteMemo::FindOrAdd(std::string_view key, const Probe& probe, Compute&& comp
   const Words& words = probe.words;
   const uint64_t hash = probe.hash;
   const size_t mask = mask_;
-  Slot* const slots = slots_.data();
+  Slot* const slots = slots_.get();
+  const uint16_t tag = TagOf(key.size());
   for (size_t i = hash >> shift_;; i = (i + 1) & mask) {
     Slot& slot = slots[i];
     if (((slot.words.a ^ words.a) | (slot.words.b ^ words.b) | (slot.words.c ^ words.c) |
-         (slot.length ^ key.size())) == 0) {
+         (slot.tag ^ tag)) == 0) {
       return slot.value;
     }
-    if (slot.length == kFree) {
+    if (slot.tag == 0) {
       const int value = compute(key);
-      Add(slot, hash, words, key, value);
+      Add(slot, words, key, value);
       return value;
     }
   }
@@ -223,16 +230,17 @@ int ByteMemo::FindOrAddLong(std::string_view key, Compute& compute) {
   }
   ++lookups_;
   const uint64_t hash = LongHash(key);
-  const size_t mask = slots_.size() - 1;
+  const size_t mask = mask_;
+  const uint16_t tag = TagOf(key.size());
   for (size_t i = hash >> shift_;; i = (i + 1) & mask) {
     Slot& slot = slots_[i];
-    if (slot.length == key.size() && slot.words.a == hash &&
+    if (slot.tag == tag && slot.words.a == hash &&
         std::memcmp(LongKeyBytes(slot), key.data(), key.size()) == 0) {
       return slot.value;
     }
-    if (slot.length == kFree) {
+    if (slot.tag == 0) {
       const int value = compute(key);
-      Add(slot, hash, Words{hash, 0, 0}, key, value);
+      Add(slot, Words{hash, 0, 0}, key, value);
       return value;
     }
   }

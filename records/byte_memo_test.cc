@@ -1,6 +1,6 @@
 // The byte memo answers as the computation it remembers: keys that differ
 // in one byte anywhere, short keys kept in their slots and long ones beside
-// them, across the table's growth and past its bound.
+// them, as the table fills and past its bound.
 #include "records/byte_memo.h"
 
 #include <gtest/gtest.h>
