@@ -136,10 +136,39 @@ class ByteMemo::Prober {
 };
 
 inline ByteMemo::Words ByteMemo::WordsOf(std::string_view key) {
-  // The key's bytes into zeroed words: what PaddedWordsOf gives.
-  uint64_t w[3] = {0, 0, 0};
-  if (!key.empty()) std::memcpy(w, key.data(), std::min(key.size(), kWordBytes));
-  return Words{w[0], w[1], w[2]};
+  // What PaddedWordsOf gives, reading only the key's bytes: a word the key
+  // does not fill is loaded as the key's last eight bytes and shifted down
+  // to the bytes it holds; a key shorter than eight as two words of four
+  // that may overlap, or byte by byte.
+  const char* p = key.data();
+  const size_t n = std::min(key.size(), kWordBytes);
+  auto load64 = [](const char* q) {
+    uint64_t w;
+    std::memcpy(&w, q, sizeof w);
+    return w;
+  };
+  auto load32 = [](const char* q) {
+    uint32_t w;
+    std::memcpy(&w, q, sizeof w);
+    return uint64_t{w};
+  };
+  // The bytes of the word from `at` up to the key's end (1 to 7 of them).
+  auto tail = [&](size_t at) { return load64(p + n - 8) >> (8 * (at + 8 - n)); };
+  Words w{0, 0, 0};
+  if (n >= 16) {
+    w.a = load64(p);
+    w.b = load64(p + 8);
+    if (n > 16) w.c = n == 24 ? load64(p + 16) : tail(16);
+  } else if (n >= 8) {
+    w.a = load64(p);
+    if (n > 8) w.b = tail(8);
+  } else if (n >= 4) {
+    w.a = load32(p) | load32(p + n - 4) << (8 * (n - 4));
+  } else if (n > 0) {
+    const auto b = [p](size_t i) { return uint64_t{static_cast<unsigned char>(p[i])}; };
+    w.a = b(0) | b(n / 2) << (8 * (n / 2)) | b(n - 1) << (8 * (n - 1));
+  }
+  return w;
 }
 
 inline ByteMemo::Words ByteMemo::PaddedWordsOf(std::string_view key) {
