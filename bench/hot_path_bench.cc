@@ -22,6 +22,7 @@
 #include "countries/normalize.h"
 #include "records/code_lookup.h"
 #include "records/field_extraction.h"
+#include "records/field_walk.h"
 #include "records/name_matcher.h"
 #include "records/output_record.h"
 #include "records/record_coder.h"
@@ -201,6 +202,41 @@ void BM_DelimitedFieldBytes(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DelimitedFieldBytes)->Arg(1)->Arg(0);
+
+// The same records as the input channel holds them for the record loop:
+// one after another with their line ends, 64 bytes of slack behind the last.
+struct BufferedRecords {
+  std::string bytes;
+  std::vector<std::string_view> lines;
+};
+
+BufferedRecords InBuffer(const std::vector<std::string>& records) {
+  BufferedRecords b;
+  for (const std::string& r : records) b.bytes += r + "\r\n";
+  b.bytes.append(64, '\0');
+  size_t at = 0;
+  for (const std::string& r : records) {
+    b.lines.emplace_back(b.bytes.data() + at, r.size());
+    at += r.size() + 2;
+  }
+  return b;
+}
+
+// The walk in the block, falling back to DelimitedFieldBytes where it does
+// not decide, as the record loop calls it.
+void BM_WalkDelimitedInBlock(benchmark::State& state) {
+  const BufferedRecords b = InBuffer(DelimitedRecords(state.range(0) != 0));
+  const RunSettings settings = DelimitedSettings();
+  const DelimitedWalk walk = DelimitedWalk::Of(settings);
+  size_t i = 0;
+  for (auto _ : state) {
+    const std::string_view line = b.lines[i++ % b.lines.size()];
+    std::string_view field = WalkDelimitedInBlock(walk, line);
+    if (field.data() == nullptr) field = DelimitedFieldBytes(line, settings);
+    benchmark::DoNotOptimize(field.data());
+  }
+}
+BENCHMARK(BM_WalkDelimitedInBlock)->Arg(1)->Arg(0);
 
 // Country fields as mailing lists hold them, different from record to
 // record: case, punctuation, blanks and code page 850 letters vary, so the

@@ -2,6 +2,7 @@
 // walks of their rules written with the console's own text operations
 // (1-based FindText and MiddlePart), and the one-pass normalisation against
 // its three steps.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "countries/normalize.h"
 #include "fuzz/fuzz_check.h"
 #include "records/field_extraction.h"
+#include "records/field_walk.h"
 #include "util/text_utils.h"
 
 namespace {
@@ -101,7 +103,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::unique_ptr<char[]> own(new char[record.size()]);
     std::memcpy(own.get(), record.data(), record.size());
     const std::string_view line(own.get(), record.size());
-    FUZZ_CHECK(DelimitedFieldBytes(line, settings) == expected);
+    const std::string_view bytes = DelimitedFieldBytes(line, settings);
+    FUZZ_CHECK(bytes == expected);
+    // The block walk, in a buffer of the 64 bytes it may read, those past
+    // the record quotes and delimiters; where it decides, the same view.
+    const size_t block = std::max<size_t>(record.size(), 64);
+    std::unique_ptr<char[]> padded(new char[block]);
+    std::memcpy(padded.get(), record.data(), record.size());
+    for (size_t i = record.size(); i < block; ++i) {
+      padded[i] = (i & 1) ? '"' : settings.FieldDelimiter[0];
+    }
+    const std::string_view in_block(padded.get(), record.size());
+    const std::string_view walked = WalkDelimitedInBlock(DelimitedWalk::Of(settings), in_block);
+    if (walked.data() != nullptr) {
+      FUZZ_CHECK(walked.data() - in_block.data() == bytes.data() - line.data());
+      FUZZ_CHECK(walked.size() == bytes.size());
+    }
   }
   FUZZ_CHECK(field == Normalized(expected, RecordTranslation));
   FUZZ_CHECK(field.size() <= record.size());

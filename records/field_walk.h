@@ -1,0 +1,143 @@
+// The delimited field walk for the record loop: inline, on the masks of one
+// 64-byte block, with no branch whose outcome follows the record's bytes on
+// the lines most lists hold (every field quoted, or none).
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#if defined(__AVX2__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "records/run_settings.h"
+
+// What the walk needs of the settings, formed once before the loop.
+struct DelimitedWalk {
+  char delimiter = ',';
+  // 0 when the block walk cannot decide any record: a delimiter of other
+  // than one byte, or a field number below 1 (the walk then runs to the
+  // last field, wherever that is).
+  int field_number = 0;
+
+  static DelimitedWalk Of(const RunSettings& settings) {
+    DelimitedWalk walk;
+    if (settings.FieldDelimiter.size() == 1 && settings.FieldNumber >= 1) {
+      walk.delimiter = settings.FieldDelimiter[0];
+      walk.field_number = settings.FieldNumber;
+    }
+    return walk;
+  }
+};
+
+namespace field_walk_detail {
+
+// Bit i set where byte i of the 64 at p is c.
+[[gnu::always_inline]] inline uint64_t BlockMask(const char* p, char c) {
+#if defined(__AVX2__)
+  const __m256i v = _mm256_set1_epi8(c);
+  const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+  return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, v))) |
+         uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, v)))} << 32;
+#elif defined(__SSE2__)
+  const __m128i v = _mm_set1_epi8(c);
+  auto m16 = [&](int at) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+    return uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, v)))} << at;
+  };
+  return m16(0) | m16(16) | m16(32) | m16(48);
+#else
+  uint64_t mask = 0;
+  for (int i = 0; i < 64; ++i) mask |= static_cast<uint64_t>(p[i] == c) << i;
+  return mask;
+#endif
+}
+
+}  // namespace field_walk_detail
+
+// The view DelimitedFieldBytes(line, settings) gives, for the settings
+// `walk` was formed of, when the walk can be decided on the line's first 63
+// bytes: every field it passes and the one it takes are quoted (each
+// closing quote followed by one byte and the next opening quote), or every
+// one is unquoted, and the field's end (its closing quote or delimiter, or
+// the line's end) lies within those 63 bytes. Otherwise a view whose
+// data() is nullptr, and the caller calls DelimitedFieldBytes: for a record
+// that mixes the two kinds, a closing quote followed by a quote, a record
+// that ends before the field number is reached, a field that ends past byte
+// 62, and every line when `walk` was formed of settings it cannot serve (a
+// delimiter of other than one byte, a field number below 1).
+// REQUIRES: the 64 bytes from line.data() on are readable, even when the
+// line is shorter. The bytes past the line's end do not change the result,
+// whatever they hold.
+[[gnu::always_inline]] inline std::string_view WalkDelimitedInBlock(const DelimitedWalk& walk,
+                                                                   std::string_view line) {
+  using field_walk_detail::BlockMask;
+  const char* const p = line.data();
+  const size_t n = line.size();
+  // The window: the line's bytes up to 63 of them; bit w stands for "none
+  // in the window", the end of the line when it is shorter.
+  const unsigned w = n < 63 ? static_cast<unsigned>(n) : 63;
+  const uint64_t none = uint64_t{1} << w;
+  const uint64_t inside = none - 1;
+  const uint64_t quotes = BlockMask(p, '"') & inside;
+  // Past the field's last byte: at most the line's end, before the
+  // window's.
+  const unsigned end = n < 64 ? w + 1 : 63;
+  int left = walk.field_number;
+  if (left < 1) return {};
+  uint64_t bad;
+  unsigned from, to;
+  if (quotes & 1) {
+    // Quoted fields: the first set bits of `quotes` pair up as opening and
+    // closing quotes, each closing quote followed by one skipped byte and
+    // the next field's opening quote. The closing quotes of the fields
+    // passed are gathered, then checked in one against the openings.
+    uint64_t m = quotes;
+    uint64_t closes = 0;
+    while (--left) {
+      const uint64_t open = m & (m - 1);  // the opening quote taken off
+      m = open & (open - 1);              // and the closing one
+      closes |= open ^ m;
+    }
+    // The quotes up to the field's opening one (the lowest left): the
+    // first, the closing ones passed and the openings that follow them,
+    // two bytes on.
+    const uint64_t passed = quotes & (m ^ (m - 1));
+    // No opening quote left (the line or the window ends, or a field is
+    // not closed) is as wrong as one in the wrong place.
+    bad = (passed ^ closes ^ 1 ^ (closes << 2)) | (m == 0);
+    // (Bit 63 is never inside the window: it only keeps ctz defined when
+    // the walk went wrong.)
+    from = static_cast<unsigned>(__builtin_ctzll(m | uint64_t{1} << 63)) + 1;
+    // Without its closing quote the field runs to the end of the line.
+    to = static_cast<unsigned>(__builtin_ctzll((m & (m - 1)) | none));
+  } else {
+    // Unquoted fields: each runs to the next delimiter searched from its
+    // second byte, so one right after a delimiter is part of the next
+    // field; none of them starts with a quote.
+    const uint64_t delimiters = BlockMask(p, walk.delimiter) & inside;
+    uint64_t m = delimiters & ~uint64_t{1};
+    uint64_t found = 0;  // the delimiters that end the fields passed
+    uint64_t last = 1;   // and the one before the field, shifted on
+    while (--left) {
+      last = m & -m;
+      found |= last;
+      m &= ~(last | last << 1);
+    }
+    // Each field after the first starts inside the line (and the window)
+    // with other than a quote; the walk found a delimiter for each field
+    // passed when it found one for the last of them.
+    const uint64_t after = last << (walk.field_number > 1);
+    bad = ((found << 1) & (quotes | none)) | (after == 0);
+    from = static_cast<unsigned>(__builtin_ctzll(after | uint64_t{1} << 63));
+    to = static_cast<unsigned>(__builtin_ctzll(m | none));
+  }
+  // One test for all (branches of their own would each follow the
+  // record's bytes): the field ends inside the window, or the line ends
+  // there with it.
+  if ((bad | (to >= end)) != 0) return {};
+  return std::string_view(p + from, to - from);
+}
