@@ -24,6 +24,7 @@ RecordCoder::RecordCoder(const RunSettings& settings, const CountryTable& table)
       extractable_(!fixed_ || (settings.FieldStart >= 1 && settings.FieldLength >= 0)),
       field_start_(extractable_ && fixed_ ? static_cast<size_t>(settings.FieldStart) - 1 : 0),
       field_length_(extractable_ && fixed_ ? static_cast<size_t>(settings.FieldLength) : 0),
+      walk_(DelimitedWalk::Of(settings)),
       lookup_(table),
       memo_(kMaxRememberedFields, kMaxRememberedLength) {
   // A record of no bytes gets exactly the codes part as its output record.
@@ -57,10 +58,25 @@ std::string_view RecordCoder::FieldOf(std::string_view line, size_t start, size_
 }
 
 template <bool kFixed>
+std::string_view RecordCoder::PaddedFieldOf(std::string_view line, size_t start, size_t length,
+                                            const DelimitedWalk& walk) const {
+  if constexpr (kFixed) {
+    return FieldOf<true>(line, start, length);
+  } else {
+    // The line's slack lies behind it: most fields are found in its first
+    // block.
+    static_assert(kLineSlack >= 64);
+    const std::string_view field = WalkDelimitedInBlock(walk, line);
+    return field.data() != nullptr ? field : DelimitedFieldBytes(line, settings_);
+  }
+}
+
+template <bool kFixed>
 void RecordCoder::CodeLines(const std::string_view* lines, size_t n, std::string_view* tails) {
   // In locals: the memo's calls could change the members, for all the
   // compiler knows.
   const size_t start = field_start_, length = field_length_;
+  const DelimitedWalk walk = walk_;
   const std::string_view* const views = tail_views_.data();
   // First every field's probe, so that the slots of all of them come from
   // memory at once; then the lookups. A blank line's field is not looked up.
@@ -77,7 +93,7 @@ void RecordCoder::CodeLines(const std::string_view* lines, size_t n, std::string
         tails[i] = std::string_view();
         continue;
       }
-      tails[i] = views[Compute(FieldOf<kFixed>(lines[i], start, length))];
+      tails[i] = views[Compute(PaddedFieldOf<kFixed>(lines[i], start, length, walk))];
       ++looked_up;
     }
     memo_.SkipLookups(looked_up);
@@ -91,7 +107,7 @@ void RecordCoder::CodeLines(const std::string_view* lines, size_t n, std::string
       fields[i].data = nullptr;
       continue;
     }
-    const std::string_view field = FieldOf<kFixed>(lines[i], start, length);
+    const std::string_view field = PaddedFieldOf<kFixed>(lines[i], start, length, walk);
     // An empty field's view may have no data: it is not blank.
     fields[i] = {field.data() != nullptr ? field.data() : lines[i].data(), field.size()};
     // The field ends within its line, with the line's slack behind it.

@@ -13,6 +13,7 @@
 #include "countries/country_table.h"
 #include "records/byte_memo.h"
 #include "records/code_lookup.h"
+#include "records/field_walk.h"
 #include "records/run_settings.h"
 
 // It is the record copy's tail itself, so that a record costs one call.
@@ -55,6 +56,12 @@ class RecordCoder final : public RecordTail {
   template <bool kFixed>
   [[gnu::always_inline]] inline std::string_view FieldOf(std::string_view line, size_t start,
                                                          size_t length) const;
+  // FieldOf of a line with the slack of TailsOf's lines behind it; `walk`
+  // is walk_ in a local.
+  template <bool kFixed>
+  [[gnu::always_inline]] inline std::string_view PaddedFieldOf(std::string_view line, size_t start,
+                                                               size_t length,
+                                                               const DelimitedWalk& walk) const;
   template <bool kFixed>
   void CodeLines(const std::string_view* lines, size_t n, std::string_view* tails);
 
@@ -63,6 +70,7 @@ class RecordCoder final : public RecordTail {
   // False when ExtractFixedField would fail whatever the line.
   bool extractable_;
   size_t field_start_, field_length_;  // of a fixed field, from 0
+  DelimitedWalk walk_;                 // of a delimited one
   CodeLookup lookup_;
   // By entry, 0 for no match, and last the codes of a record whose field
   // is empty (no lookup).
