@@ -904,6 +904,7 @@ std::string CopyPlainRecords(int in, int out, int row, int column, std::string_v
     // anything read through memory.
     char* o = w.written;
     char* o_start = w.output.start;
+    size_t piece = w.output.piece;
     std::vector<uint32_t>& ends = *w.output.line_ends;
     // The stream has room for the batch's counter lines, one digit longer,
     // and for the bytes FormCounterLines writes behind them.
@@ -1006,12 +1007,13 @@ std::string CopyPlainRecords(int in, int out, int row, int column, std::string_v
       o[length + 1] = '\n';
       o += length + 2;
       ends.push_back(static_cast<uint32_t>(o - o_start));
-      if (static_cast<size_t>(o - o_start) >= kOutputPiece) [[unlikely]] {
+      if (static_cast<size_t>(o - o_start) >= piece) [[unlikely]] {
         store_back(i + 1, count);
         show();
         w.WriteOutPiece();
         o = w.written;
         o_start = w.output.start;
+        piece = w.output.piece;
       }
     }
     store_back(i, count);

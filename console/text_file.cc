@@ -28,13 +28,13 @@ namespace {
 constexpr int kFirstChannel = 1;
 constexpr int kLastChannel = 255;
 constexpr size_t kInputBufferSize = 256 * 1024;
-// Output goes to the system in pieces of kOutputPiece bytes at file offsets
-// that are multiples of it, which the kernel takes at a steady pace. The
-// buffer has room for a whole line more, so a line never waits for a
-// write-out to begin; it stays small enough that a run whose output is a
-// slow pipe is never far ahead of its reader.
-constexpr size_t kOutputChunk = kOutputPiece;
-constexpr size_t kOutputBufferSize = kOutputChunk + 40 * 1024;
+// Output goes to the system in pieces (kFileOutputPiece bytes to a regular
+// file, kOutputPiece to anything else) at file offsets that are multiples
+// of their size, which the kernel takes at a steady pace. The buffer has
+// room for a whole line more, so a line never waits for a write-out to
+// begin; it stays small enough that a run whose output is a slow pipe is
+// never far ahead of its reader.
+constexpr size_t kOutputLineRoom = 40 * 1024;
 constexpr size_t kMaxLine = 32767;
 // Once the run is told to end, the longest wait for a reader to take more
 // of the output.
@@ -55,6 +55,8 @@ struct Channel {
   ino_t inode = 0;
   PageBuffer buffer;
   size_t capacity = 0;
+  // Output: the size of the pieces written out.
+  size_t piece = kOutputPiece;
 
   // Input: bytes pos..fill of the buffer are still unread.
   size_t pos = 0;
@@ -502,7 +504,8 @@ void OpenTextFile(std::string_view name, int channel, FileMode mode) {
   ch->by_line = S_ISCHR(st.st_mode);
   // Zeroed, the slack included, so that the scan never looks at bytes
   // nobody wrote.
-  ch->capacity = mode == FileMode::kInput ? kInputBufferSize : kOutputBufferSize;
+  ch->piece = ch->regular ? kFileOutputPiece : kOutputPiece;
+  ch->capacity = mode == FileMode::kInput ? kInputBufferSize : ch->piece + kOutputLineRoom;
   ch->buffer = NewPageBuffer(ch->capacity + 1 + kScanSlack);
   channels[channel] = std::move(ch);
 }
@@ -594,15 +597,15 @@ OutputWindow BorrowOutput(int channel) {
   if (ch.mode != FileMode::kOutput) RaiseRunError(kErrBadFileMode);
   char* start = ch.buffer.get();
   char* next = start + ch.fill;
-  if (ch.by_line) return {start, next, next, &ch.line_ends};
-  return {start, next, start + ch.capacity, &ch.line_ends};
+  if (ch.by_line) return {start, next, next, &ch.line_ends, ch.piece};
+  return {start, next, start + ch.capacity, &ch.line_ends, ch.piece};
 }
 
 void ReturnOutput(int channel, char* next) {
   if (channel < kFirstChannel || channel > kLastChannel || !channels[channel]) return;
   Channel& ch = *channels[channel];
   ch.fill = static_cast<size_t>(next - ch.buffer.get());
-  if (ch.fill >= kOutputChunk) WriteOut(channel, kOutputChunk);
+  if (ch.fill >= ch.piece) WriteOut(channel, ch.piece);
 }
 
 void ReadLine(int channel, std::string& line) { line.assign(ReadLineView(channel)); }
@@ -646,8 +649,8 @@ void EndLine(int channel) {
   ch.line_ends.push_back(static_cast<uint32_t>(ch.fill));
   if (ch.by_line) {
     Flush(channel);
-  } else if (ch.fill >= kOutputChunk) {
-    WriteOut(channel, kOutputChunk);
+  } else if (ch.fill >= ch.piece) {
+    WriteOut(channel, ch.piece);
   }
 }
 
@@ -666,7 +669,7 @@ void WriteLineOf(int channel, std::string_view head, std::string_view tail) {
   out[length + 1] = '\n';
   ch.fill += length + 2;
   ch.line_ends.push_back(static_cast<uint32_t>(ch.fill));
-  if (ch.fill >= kOutputChunk) WriteOut(channel, kOutputChunk);
+  if (ch.fill >= ch.piece) WriteOut(channel, ch.piece);
 }
 
 void WriteLineParts(int channel, std::span<const std::string_view> parts) {

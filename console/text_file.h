@@ -164,16 +164,22 @@ inline bool IsPlainLine(std::string_view line, const char* end) {
 // An output window: room [next, end) for whole lines, each line end's
 // buffer offset (from `start`) to be added to `line_ends`; empty for a
 // channel written line by line. ReturnOutput takes the lines up to `next`
-// and writes out what fills a piece, raising WriteLine's errors; nothing
-// when the channel was closed by a failure meanwhile. A line of up to
-// 32,769 bytes always has room while less than kOutputPiece bytes wait.
+// and writes out what fills a piece of `piece` bytes, raising WriteLine's
+// errors; nothing when the channel was closed by a failure meanwhile. A
+// line of up to 32,769 bytes always has room while less than `piece` bytes
+// wait.
 struct OutputWindow {
   char* start;
   char* next;
   char* end;
   std::vector<uint32_t>* line_ends;
+  size_t piece;
 };
+// A regular file takes larger pieces at a lower cost each; a pipe or a
+// device gets smaller ones, so that a run is never far ahead of a slow
+// reader.
 constexpr size_t kOutputPiece = 256 * 1024;
+constexpr size_t kFileOutputPiece = 512 * 1024;
 OutputWindow BorrowOutput(int channel);
 void ReturnOutput(int channel, char* next);
 
