@@ -42,6 +42,10 @@ class CodeLookup {
   int FindRecordFieldEntry(std::string_view raw_field) {
     return matcher_.FirstEntryInRecordPass(raw_field);
   }
+  // FindRecordFieldEntry of each of n raw fields, into entries[i].
+  void FindRecordFieldEntries(const std::string_view* raw_fields, size_t n, int* entries) {
+    matcher_.FirstEntriesInRecordPass(raw_fields, n, entries);
+  }
 
   // Sets `first_code` and `second_code` to the codes of the entry found,
   // each empty code replaced by its default ("999", "XXX") on its own, so

@@ -136,19 +136,18 @@ int NameMatcher::FirstEntryIn(std::string_view field) const {
   return best == static_cast<uint32_t>(kNone) ? 0 : static_cast<int>(best);
 }
 
-int NameMatcher::FirstEntryInRecordPass(std::string_view raw_field) {
+bool NameMatcher::WalkedRaw(std::string_view& raw_field) const {
   // Fixed fields are padded with blanks, which the pass leaves out.
   raw_field = raw_field.substr(0, LengthWithoutEndBlanks(raw_field.data(), raw_field.size()));
-  if (scan_ ||
-      (HoldsByteAbove127(raw_field.data(), raw_field.size()) && !RecordPassIsBytewise(raw_field))) {
-    return FormedRecordPass(raw_field);
-  }
-  const uint32_t best = Walk(record_class_, raw_field);
-  const uint16_t* const record_class = record_class_.data();
-  const uint32_t start_best = rows_[0];
-  if (best == start_best) {
+  return !scan_ &&
+         (!HoldsByteAbove127(raw_field.data(), raw_field.size()) || RecordPassIsBytewise(raw_field));
+}
+
+int NameMatcher::EntryOfWalk(std::string_view raw_field, uint32_t best) const {
+  if (best == rows_[0]) {
     // Only the start state's own entry (an empty name), or none: that is
     // the answer unless the pass left every byte out.
+    const uint16_t* const record_class = record_class_.data();
     const uint16_t left_out = static_cast<uint16_t>(classes_);
     if (std::all_of(raw_field.begin(), raw_field.end(), [&](char c) {
           return record_class[static_cast<unsigned char>(c)] == left_out;
@@ -157,6 +156,68 @@ int NameMatcher::FirstEntryInRecordPass(std::string_view raw_field) {
     }
   }
   return best == static_cast<uint32_t>(kNone) ? 0 : static_cast<int>(best);
+}
+
+int NameMatcher::FirstEntryInRecordPass(std::string_view raw_field) {
+  if (!WalkedRaw(raw_field)) return FormedRecordPass(raw_field);
+  return EntryOfWalk(raw_field, Walk(record_class_, raw_field));
+}
+
+void NameMatcher::FirstEntriesInRecordPass(const std::string_view* raw_fields, size_t n,
+                                           int* entries) {
+  const uint32_t* const rows = rows_.data();
+  const uint16_t* const byte_class = record_class_.data();
+  const uint32_t matched = matched_row_;
+  size_t i = 0;
+  while (i < n) {
+    std::string_view a = raw_fields[i];
+    if (!WalkedRaw(a)) {
+      entries[i++] = FormedRecordPass(a);
+      continue;
+    }
+    // The next field walked over its raw bytes, beside this one.
+    size_t j = i + 1;
+    std::string_view b;
+    for (; j < n; ++j) {
+      b = raw_fields[j];
+      if (WalkedRaw(b)) break;
+      entries[j] = FormedRecordPass(b);
+    }
+    if (j == n) {
+      entries[i] = EntryOfWalk(a, Walk(record_class_, a));
+      return;
+    }
+    const auto* pa = reinterpret_cast<const unsigned char*>(a.data());
+    const auto* pb = reinterpret_cast<const unsigned char*>(b.data());
+    uint32_t best_a = rows[0], best_b = rows[0];
+    uint32_t row_a = 0, row_b = 0;
+    const size_t both = std::min(a.size(), b.size());
+    const auto step = [&](size_t k) {
+      row_a = rows[row_a + 1 + byte_class[pa[k]]];
+      row_b = rows[row_b + 1 + byte_class[pb[k]]];
+      if (row_a >= matched) [[unlikely]] best_a = std::min(best_a, rows[row_a]);
+      if (row_b >= matched) [[unlikely]] best_b = std::min(best_b, rows[row_b]);
+    };
+    // Two bytes of each a turn: fewer loop tests.
+    size_t at = 0;
+    for (; at + 2 <= both; at += 2) {
+      step(at);
+      step(at + 1);
+    }
+    if (at < both) step(at);
+    // The longer one's rest alone.
+    const auto rest = [&](const unsigned char* p, size_t size, uint32_t& row, uint32_t& best) {
+      for (size_t k = both; k < size; ++k) {
+        row = rows[row + 1 + byte_class[p[k]]];
+        if (row >= matched) [[unlikely]] best = std::min(best, rows[row]);
+      }
+    };
+    rest(pa, a.size(), row_a, best_a);
+    rest(pb, b.size(), row_b, best_b);
+    entries[i] = EntryOfWalk(a, best_a);
+    entries[j] = EntryOfWalk(b, best_b);
+    i = j + 1;
+  }
 }
 
 int NameMatcher::FormedRecordPass(std::string_view raw_field) {

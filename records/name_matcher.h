@@ -36,8 +36,17 @@ class NameMatcher {
   // empty; for a field whose pass is bytewise (nearly every one), walked
   // over the raw bytes without forming the pass.
   int FirstEntryInRecordPass(std::string_view raw_field);
+  // FirstEntryInRecordPass of each of n raw fields, into entries[i]. Two
+  // fields are walked at once, each step of one beside a step of the
+  // other: a walk's steps wait on one another, the two walks do not.
+  void FirstEntriesInRecordPass(const std::string_view* raw_fields, size_t n, int* entries);
 
  private:
+  // The field without its end blanks, and whether it is walked over its
+  // raw bytes; otherwise its pass is formed.
+  [[gnu::always_inline]] inline bool WalkedRaw(std::string_view& raw_field) const;
+  // The answer of a walk of the raw field that ended with `best`.
+  [[gnu::always_inline]] inline int EntryOfWalk(std::string_view raw_field, uint32_t best) const;
   int Scan(std::string_view field) const;
   // The smallest entry of the states passed from the start over `field`,
   // its bytes in `classes`.

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "countries/normalize.h"
@@ -121,10 +123,25 @@ TEST(NameMatcherTest, RecordPassOfRawFieldsAgreesWithThePlainScan) {
     if (random() % 8 == 0) names.push_back("\"NE\"");
     const CountryTable table = MakeTable(names);
     NameMatcher matcher(table);
+    std::vector<std::string> raws;
     for (int i = 0; i < 200; ++i) {
       const std::string raw = text(24) + std::string(random() % 3 == 0 ? random() % 12 : 0, ' ');
       ASSERT_EQ(matcher.FirstEntryInRecordPass(raw), PlainRecordPassEntry(table, raw))
           << "round " << round << " raw \"" << raw << "\"";
+      raws.push_back(raw);
+    }
+    // The same fields many at a time, two walked side by side, in batches
+    // of 1 to 9: fields of unequal lengths, and formed passes among them.
+    std::vector<std::string_view> views(raws.begin(), raws.end());
+    std::vector<int> entries(views.size(), -7);
+    for (size_t at = 0; at < views.size();) {
+      const size_t n = std::min<size_t>(1 + random() % 9, views.size() - at);
+      matcher.FirstEntriesInRecordPass(views.data() + at, n, entries.data() + at);
+      at += n;
+    }
+    for (size_t i = 0; i < views.size(); ++i) {
+      ASSERT_EQ(entries[i], PlainRecordPassEntry(table, raws[i]))
+          << "round " << round << " many at a time, raw \"" << raws[i] << "\"";
     }
   }
   // Every byte value a name: the class of the bytes the pass leaves out is
@@ -138,8 +155,13 @@ TEST(NameMatcherTest, RecordPassOfRawFieldsAgreesWithThePlainScan) {
   huge.push_back("PARIS");
   const CountryTable table = MakeTable(huge);
   NameMatcher scanning(table);
-  for (const char* raw : {"  Paris ", " -. ", "Qu\xc3\xa9" "bec"}) {
-    EXPECT_EQ(scanning.FirstEntryInRecordPass(raw), PlainRecordPassEntry(table, raw)) << raw;
+  const std::string_view raws[] = {"  Paris ", " -. ", "Qu\xc3\xa9" "bec"};
+  int entries[3];
+  scanning.FirstEntriesInRecordPass(raws, 3, entries);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(scanning.FirstEntryInRecordPass(raws[i]), PlainRecordPassEntry(table, raws[i]))
+        << raws[i];
+    EXPECT_EQ(entries[i], PlainRecordPassEntry(table, raws[i])) << raws[i];
   }
 }
 

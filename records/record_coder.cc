@@ -41,10 +41,13 @@ RecordCoder::RecordCoder(const RunSettings& settings, const CountryTable& table)
   tail_views_.assign(tails_.begin(), tails_.end());
 }
 
-int RecordCoder::Compute(std::string_view raw_field) {
+int RecordCoder::TailOfEntry(int entry) const {
   // An empty normalised field gets the codes part of no lookup, the last.
-  const int entry = lookup_.FindRecordFieldEntry(raw_field);
   return entry < 0 ? static_cast<int>(tails_.size()) - 1 : entry;
+}
+
+int RecordCoder::Compute(std::string_view raw_field) {
+  return TailOfEntry(lookup_.FindRecordFieldEntry(raw_field));
 }
 
 template <bool kFixed>
@@ -86,16 +89,22 @@ void RecordCoder::CodeLines(const std::string_view* lines, size_t n, std::string
     size_t size;
   };
   // A memo that is not looked into (nearly every field new) is passed by.
+  // Its fields are then looked up all at once.
   if (memo_.Skips(n)) {
+    std::string_view fields[kMaxLines];
+    size_t line_of[kMaxLines];
     size_t looked_up = 0;
     for (size_t i = 0; i < n; ++i) {
       if (BlankLine(lines[i])) {
         tails[i] = std::string_view();
         continue;
       }
-      tails[i] = views[Compute(PaddedFieldOf<kFixed>(lines[i], start, length, walk))];
-      ++looked_up;
+      line_of[looked_up] = i;
+      fields[looked_up++] = PaddedFieldOf<kFixed>(lines[i], start, length, walk);
     }
+    int entries[kMaxLines];
+    lookup_.FindRecordFieldEntries(fields, looked_up, entries);
+    for (size_t k = 0; k < looked_up; ++k) tails[line_of[k]] = views[TailOfEntry(entries[k])];
     memo_.SkipLookups(looked_up);
     return;
   }

@@ -50,6 +50,8 @@ class RecordCoder final : public RecordTail {
 
  private:
   int Compute(std::string_view raw_field);
+  // The tail of the entry a lookup gave (-1: an empty field).
+  int TailOfEntry(int entry) const;
   std::string_view Codes(std::string_view record_line);
   // The raw field of a line: the fixed field at `start`, of at most
   // `length` bytes, or the delimited one.
