@@ -36,51 +36,69 @@ NameMatcher::NameMatcher(const CountryTable& table) : table_(table) {
     return;
   }
 
-  // The trie of the names; 0 in `next` means "no move yet" (the start state
-  // is never the target of a trie edge).
-  // Room for the most states at once: grown by copies, the table would
-  // touch several times the memory it ends with.
-  std::vector<uint32_t> next;
-  next.reserve(states_max * static_cast<size_t>(classes_));
-  next.assign(static_cast<size_t>(classes_), 0);
+  // The trie of the names, its edges in a list per state (a state has few),
+  // the newest first.
+  constexpr uint32_t kNoEdge = UINT32_MAX;
+  std::vector<uint32_t> first_edge;
+  std::vector<uint32_t> edge_next, edge_child;
+  std::vector<uint16_t> edge_class;
   std::vector<int> best;
+  first_edge.reserve(states_max);
   best.reserve(states_max);
+  edge_next.reserve(states_max);
+  edge_child.reserve(states_max);
+  edge_class.reserve(states_max);
+  first_edge.push_back(kNoEdge);
   best.push_back(kNone);
+  // The state a trie edge of class k leads to from `state`, or 0 for none
+  // (the start state is never the target of a trie edge).
+  auto child = [&](uint32_t state, uint16_t k) -> uint32_t {
+    for (uint32_t e = first_edge[state]; e != kNoEdge; e = edge_next[e]) {
+      if (edge_class[e] == k) return edge_child[e];
+    }
+    return 0;
+  };
   for (int i = 1; i <= table.EntryCount; ++i) {
     uint32_t state = 0;
     for (unsigned char c : table.CountryName[i]) {
-      uint32_t& move = next[state * classes_ + byte_class_[c]];
-      if (move == 0) {
-        move = static_cast<uint32_t>(best.size());
-        next.resize(next.size() + static_cast<size_t>(classes_), 0);
+      const uint16_t k = byte_class_[c];
+      uint32_t next = child(state, k);
+      if (next == 0) {
+        next = static_cast<uint32_t>(best.size());
+        first_edge.push_back(kNoEdge);
         best.push_back(kNone);
+        edge_class.push_back(k);
+        edge_child.push_back(next);
+        edge_next.push_back(first_edge[state]);
+        first_edge[state] = static_cast<uint32_t>(edge_child.size() - 1);
       }
-      state = next[state * classes_ + byte_class_[c]];
+      state = next;
     }
     best[state] = std::min(best[state], i);
   }
 
-  // Breadth first: each state's failure state is shallower, so its moves
-  // and best entry are complete when the state is reached.
+  // Breadth first, each state's failure state: the longest proper suffix of
+  // its name that is a state, found from its parent's. A failure state is
+  // shallower, so its best entry is complete when the state is reached.
   const size_t states = best.size();
   std::vector<uint32_t> fail(states, 0);
-  std::vector<uint32_t> queue;
-  queue.reserve(states);
-  for (int k = 0; k < classes_; ++k) {
-    if (next[k] != 0) queue.push_back(next[k]);
-  }
-  for (size_t head = 0; head < queue.size(); ++head) {
-    const uint32_t state = queue[head];
-    best[state] = std::min(best[state], best[fail[state]]);
-    for (int k = 0; k < classes_; ++k) {
-      uint32_t& move = next[state * classes_ + k];
-      const uint32_t fallback = next[fail[state] * classes_ + k];
-      if (move != 0) {
-        fail[move] = fallback;
-        queue.push_back(move);
-      } else {
-        move = fallback;
+  std::vector<uint32_t> order;
+  order.reserve(states);
+  order.push_back(0);
+  for (size_t head = 0; head < order.size(); ++head) {
+    const uint32_t state = order[head];
+    for (uint32_t e = first_edge[state]; e != kNoEdge; e = edge_next[e]) {
+      const uint32_t next = edge_child[e];
+      const uint16_t k = edge_class[e];
+      uint32_t f = 0;
+      if (state != 0) {
+        f = fail[state];
+        while (f != 0 && child(f, k) == 0) f = fail[f];
+        f = child(f, k);
       }
+      fail[next] = f;
+      best[next] = std::min(best[next], best[f]);
+      order.push_back(next);
     }
   }
 
@@ -100,11 +118,16 @@ NameMatcher::NameMatcher(const CountryTable& table) : table_(table) {
   const size_t width = static_cast<size_t>(classes_) + 2;
   matched_row_ = static_cast<uint32_t>(first_matched * width);
   rows_.resize(states * width);
-  for (size_t state = 0; state < states; ++state) {
+  // Each state's moves are its failure state's, whose row is filled first,
+  // but for its trie edges; the start state's other moves lead to itself.
+  for (const uint32_t state : order) {
     uint32_t* row = &rows_[place[state] * width];
     row[0] = static_cast<uint32_t>(best[state]);
-    for (size_t k = 0; k < static_cast<size_t>(classes_); ++k) {
-      row[1 + k] = static_cast<uint32_t>(place[next[state * classes_ + k]] * width);
+    if (state != 0) {
+      std::copy_n(&rows_[place[fail[state]] * width + 1], static_cast<size_t>(classes_), row + 1);
+    }
+    for (uint32_t e = first_edge[state]; e != kNoEdge; e = edge_next[e]) {
+      row[1 + edge_class[e]] = static_cast<uint32_t>(place[edge_child[e]] * width);
     }
     row[1 + classes_] = static_cast<uint32_t>(place[state] * width);
   }
