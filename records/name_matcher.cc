@@ -117,7 +117,8 @@ NameMatcher::NameMatcher(const CountryTable& table) : table_(table) {
   }
   const size_t width = static_cast<size_t>(classes_) + 2;
   matched_row_ = static_cast<uint32_t>(first_matched * width);
-  rows_.resize(states * width);
+  // Every cell is written below once: the table is not zeroed first.
+  rows_.reset(new uint32_t[states * width]);
   // Each state's moves are its failure state's, whose row is filled first,
   // but for its trie edges; the start state's other moves lead to itself.
   for (const uint32_t state : order) {
@@ -125,6 +126,8 @@ NameMatcher::NameMatcher(const CountryTable& table) : table_(table) {
     row[0] = static_cast<uint32_t>(best[state]);
     if (state != 0) {
       std::copy_n(&rows_[place[fail[state]] * width + 1], static_cast<size_t>(classes_), row + 1);
+    } else {
+      std::fill_n(row + 1, static_cast<size_t>(classes_), 0u);
     }
     for (uint32_t e = first_edge[state]; e != kNoEdge; e = edge_next[e]) {
       row[1 + edge_class[e]] = static_cast<uint32_t>(place[edge_child[e]] * width);
@@ -139,7 +142,7 @@ NameMatcher::NameMatcher(const CountryTable& table) : table_(table) {
 
 uint32_t NameMatcher::Walk(const std::array<uint16_t, 256>& classes,
                            std::string_view field) const {
-  const uint32_t* const rows = rows_.data();
+  const uint32_t* const rows = rows_.get();
   const uint16_t* const byte_class = classes.data();
   const uint32_t matched = matched_row_;
   uint32_t best = rows[0];  // an empty name occurs at the start
@@ -188,7 +191,7 @@ int NameMatcher::FirstEntryInRecordPass(std::string_view raw_field) {
 
 void NameMatcher::FirstEntriesInRecordPass(const std::string_view* raw_fields, size_t n,
                                            int* entries) {
-  const uint32_t* const rows = rows_.data();
+  const uint32_t* const rows = rows_.get();
   const uint16_t* const byte_class = record_class_.data();
   const uint32_t matched = matched_row_;
   size_t i = 0;

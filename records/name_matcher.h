@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,7 +71,7 @@ class NameMatcher {
   // row, then the state's own offset, the move of a byte the record pass
   // leaves out. One walk step is a load of a move and a compare with
   // matched_row_.
-  std::vector<uint32_t> rows_;
+  std::unique_ptr<uint32_t[]> rows_;
   std::string pass_;  // the record pass of a field that is not bytewise
   // The rows of the states in which a name ends start here.
   uint32_t matched_row_ = 0;
