@@ -21,18 +21,9 @@ struct Bytes16 {
   uint64_t low, high;
 };
 
-// Thirty-two and sixty-four bytes, which CopyBytesByTwoWords moves in
-// vector registers (MoveBlock): a copy through a struct of words goes by
+// kBytes bytes (a multiple of 16) from src to dst in vector registers, all
+// loaded before any is stored: a copy through a struct of words would go by
 // way of the stack.
-struct Bytes32 {
-  uint64_t w[4];
-};
-struct Bytes64 {
-  uint64_t w[8];
-};
-
-// kBytes bytes (a multiple of 16) from src to dst, all loaded before any is
-// stored.
 template <size_t kBytes>
 inline void MoveBlock(char* dst, const char* src) {
 #if defined(__AVX2__)
@@ -66,18 +57,20 @@ inline void MoveBlock(char* dst, const char* src) {
 // 2 * sizeof(Word).
 template <typename Word>
 inline void CopyBytesByTwoWords(char* dst, const char* src, size_t n) {
-  if constexpr (sizeof(Word) >= 32) {
-    // src and dst do not overlap: the first block may be stored before
-    // the last is loaded.
-    MoveBlock<sizeof(Word)>(dst, src);
-    MoveBlock<sizeof(Word)>(dst + n - sizeof(Word), src + n - sizeof(Word));
-  } else {
-    Word a, b;
-    std::memcpy(&a, src, sizeof a);
-    std::memcpy(&b, src + n - sizeof b, sizeof b);
-    std::memcpy(dst, &a, sizeof a);
-    std::memcpy(dst + n - sizeof b, &b, sizeof b);
-  }
+  Word a, b;
+  std::memcpy(&a, src, sizeof a);
+  std::memcpy(&b, src + n - sizeof b, sizeof b);
+  std::memcpy(dst, &a, sizeof a);
+  std::memcpy(dst + n - sizeof b, &b, sizeof b);
+}
+
+// The same with two blocks of kBytes (kBytes <= n <= 2 * kBytes). src and
+// dst do not overlap, so the first block may be stored before the last is
+// loaded.
+template <size_t kBytes>
+inline void CopyBytesByTwoBlocks(char* dst, const char* src, size_t n) {
+  MoveBlock<kBytes>(dst, src);
+  MoveBlock<kBytes>(dst + n - kBytes, src + n - kBytes);
 }
 
 // memcpy(dst, src, n), inline up to 128 bytes (a record's length). Touches
@@ -88,9 +81,9 @@ inline void CopyBytes(char* dst, const char* src, size_t n) {
   if (n > 128) {
     std::memcpy(dst, src, n);
   } else if (n > 64) {
-    CopyBytesByTwoWords<Bytes64>(dst, src, n);
+    CopyBytesByTwoBlocks<64>(dst, src, n);
   } else if (n > 32) {
-    CopyBytesByTwoWords<Bytes32>(dst, src, n);
+    CopyBytesByTwoBlocks<32>(dst, src, n);
   } else if (n >= 16) {
     CopyBytesByTwoWords<Bytes16>(dst, src, n);
   } else if (n >= 8) {

@@ -67,8 +67,9 @@ class RecordTail {
 // before a line that needs more than a scan to its CR (see TakeLines) or
 // whose tail TailsOf does not give, at the input's end, before the count
 // would pass INT32_MAX, and when `out` is written line by line: the caller
-// then takes the next record one operation at a time. Error 5 when the line and its tail are longer than
-// 32,767 bytes; every other error as the operations it stands for.
+// then takes the next record one operation at a time. Error 5 when the
+// line and its tail are longer than 32,767 bytes; every other error as the
+// operations it stands for.
 std::string CopyPlainRecords(int in, int out, int row, int column, std::string_view label,
                              int32_t& count, RecordTail& tail_of);
 

@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <memory>
@@ -378,8 +377,8 @@ bool ReadMore(Channel& ch, size_t& keep) {
   if (ch.exhausted) return false;
   size_t want = ch.capacity - at;
   if (ch.regular) {
-    const size_t past_page = static_cast<size_t>((ch.read_offset + static_cast<off_t>(want)) % 4096);
-    if (want > past_page + 4096) want -= past_page;
+    const size_t past_page = static_cast<size_t>((ch.read_offset + static_cast<off_t>(want)) % kPageSize);
+    if (want > past_page + kPageSize) want -= past_page;
   }
   for (;;) {
     EndIfTold();

@@ -13,7 +13,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "console/bytes.h"
 
@@ -42,20 +41,18 @@ class ByteMemo {
   struct Words {
     uint64_t a, b, c;
   };
-  // FindOrAdd in two steps, for a caller with many keys at once: ProbeOf
-  // each of them first, which asks for their slots from memory, so that
-  // the slots of all of them are on their way before any is looked at;
-  // then FindOrAdd of each key with its probe. ProbeOfPadded is ProbeOf for
-  // a key with kWordBytes readable bytes from its start, whatever its
-  // length: its words are then formed without a branch on its length.
+  // FindOrAdd in two steps, for a caller with many keys at once: a
+  // Prober's Of(key) for each of them first, which asks for their slots
+  // from memory, so that the slots of all of them are on their way before
+  // any is looked at; then FindOrAdd of each key with its probe. Of
+  // REQUIRES kWordBytes readable bytes from the key's start, whatever its
+  // length: its words are then formed without a branch on the length. A
+  // Prober keeps the table's place and size in registers, for the memo's
+  // life (the table never moves).
   struct Probe {
     Words words;
     uint64_t hash;
   };
-  [[gnu::always_inline]] inline Probe ProbeOf(std::string_view key) const;
-  [[gnu::always_inline]] inline Probe ProbeOfPadded(std::string_view key) const;
-  // ProbeOfPadded for many keys in a row, with the table's place and size
-  // kept in registers: valid until the next FindOrAdd.
   class Prober;
   template <typename Compute>
   [[gnu::always_inline]] inline int FindOrAdd(std::string_view key, const Probe& probe,
@@ -123,6 +120,7 @@ class ByteMemo::Prober {
  public:
   explicit Prober(const ByteMemo& memo) : slots_(memo.slots_.get()), shift_(memo.shift_) {}
   [[gnu::always_inline]] inline Probe Of(std::string_view key) const {
+    // A longer key's probe is formed too and never used.
     Probe probe;
     probe.words = PaddedWordsOf(key);
     probe.hash = Hash(probe.words, key.size());
@@ -198,20 +196,6 @@ inline uint64_t ByteMemo::Hash(const Words& w, size_t length) {
   // depend on every bit of the words.
   return ((w.a ^ length) * 0x9E3779B97F4A7C15ull) ^ (w.b * 0xC2B2AE3D27D4EB4Full) ^
          (w.c * 0x165667B19E3779F9ull);
-}
-
-inline ByteMemo::Probe ByteMemo::ProbeOf(std::string_view key) const {
-  Probe probe{{0, 0, 0}, 0};
-  if (key.size() > short_limit_) return probe;
-  probe.words = WordsOf(key);
-  probe.hash = Hash(probe.words, key.size());
-  __builtin_prefetch(&slots_[probe.hash >> shift_]);
-  return probe;
-}
-
-inline ByteMemo::Probe ByteMemo::ProbeOfPadded(std::string_view key) const {
-  // A longer key's probe is formed too and never used.
-  return Prober(*this).Of(key);
 }
 
 template <typename Compute>

@@ -141,10 +141,11 @@ TEST(ByteMemoTest, FullMemoOfNewKeysSkipsItselfAndComesBack) {
 
 namespace {
 
-// Keys of every length to 40 asked for in both ways, by ProbeOf and by
-// ProbeOfPadded, from a buffer in which each is followed by bytes of no key
-// that change from one asking to the next: a key is computed once however
-// it is asked for, and the bytes behind it never make two keys of it.
+// Keys of every length to 40 asked for in both ways, with a Prober's probe
+// and without one, from a buffer in which each is followed by bytes of no
+// key that change from one asking to the next: a key is computed once
+// however it is asked for, and the bytes behind it never make two keys of
+// it.
 TEST(ByteMemoTest, PaddedProbesFindWhatPlainOnesAdded) {
   ByteMemo memo(100000, 64);
   Counted compute, plain;
@@ -167,8 +168,10 @@ TEST(ByteMemoTest, PaddedProbesFindWhatPlainOnesAdded) {
   for (int round = 0; round < 4; ++round) {
     for (const std::string& key : keys) {
       const std::string_view at = placed(key);
-      const ByteMemo::Probe probe = round % 2 == 0 ? memo.ProbeOfPadded(at) : memo.ProbeOf(at);
-      ASSERT_EQ(memo.FindOrAdd(at, probe, compute), plain(key)) << key.size() << " bytes";
+      const int value = round % 2 == 0
+                            ? memo.FindOrAdd(at, ByteMemo::Prober(memo).Of(at), compute)
+                            : memo.FindOrAdd(at, compute);
+      ASSERT_EQ(value, plain(key)) << key.size() << " bytes";
       distinct.emplace(key, 0);
     }
   }

@@ -13,6 +13,7 @@
 
 #include "console/run_error.h"
 #include "countries/normalize.h"
+#include "records/field_walk.h"
 
 namespace {
 
@@ -30,22 +31,6 @@ inline uint64_t Match16(const char* p, __m128i v) {
   return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, v)));
 }
 #endif
-
-// Bit i set where byte i of the 64 at p is c.
-inline uint64_t MatchMask64(const char* p, char c) {
-#if defined(__AVX2__)
-  const __m256i v = _mm256_set1_epi8(c);
-  return Match32(p, v) | Match32(p + 32, v) << 32;
-#elif defined(__SSE2__)
-  const __m128i v = _mm_set1_epi8(c);
-  return Match16(p, v) | Match16(p + 16, v) << 16 | Match16(p + 32, v) << 32 |
-         Match16(p + 48, v) << 48;
-#else
-  uint64_t mask = 0;
-  for (int i = 0; i < 64; ++i) mask |= static_cast<uint64_t>(p[i] == c) << i;
-  return mask;
-#endif
-}
 
 // Bit i set where byte i of the n at p is c, reading only those n bytes
 // (n < 64). Blocks that overlap near the end give the same bits twice.
@@ -75,8 +60,8 @@ inline uint64_t MatchMaskShort(const char* p, size_t n, char c) {
 // Bit i set where byte base + i of the record [begin, begin + n) is c, for
 // the bytes of [base, base + 64) that the record holds (base < n).
 inline uint64_t WindowMask(const char* begin, size_t n, size_t base, char c) {
-  if (n - base >= 64) return MatchMask64(begin + base, c);
-  if (n >= 64) return MatchMask64(begin + n - 64, c) >> (base - (n - 64));
+  if (n - base >= 64) return ByteMask64(begin + base, c);
+  if (n >= 64) return ByteMask64(begin + n - 64, c) >> (base - (n - 64));
   return MatchMaskShort(begin, n, c) >> base;
 }
 

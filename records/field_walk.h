@@ -32,10 +32,8 @@ struct DelimitedWalk {
   }
 };
 
-namespace field_walk_detail {
-
-// Bit i set where byte i of the 64 at p is c.
-[[gnu::always_inline]] inline uint64_t BlockMask(const char* p, char c) {
+// Bit i set where byte i of the 64 at p is c: the masks both walks work on.
+[[gnu::always_inline]] inline uint64_t ByteMask64(const char* p, char c) {
 #if defined(__AVX2__)
   const __m256i v = _mm256_set1_epi8(c);
   const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
@@ -56,8 +54,6 @@ namespace field_walk_detail {
 #endif
 }
 
-}  // namespace field_walk_detail
-
 // The view DelimitedFieldBytes(line, settings) gives, for the settings
 // `walk` was formed of, when the walk can be decided on the line's first 63
 // bytes: every field it passes and the one it takes are quoted (each
@@ -74,7 +70,6 @@ namespace field_walk_detail {
 // whatever they hold.
 [[gnu::always_inline]] inline std::string_view WalkDelimitedInBlock(const DelimitedWalk& walk,
                                                                    std::string_view line) {
-  using field_walk_detail::BlockMask;
   const char* const p = line.data();
   const size_t n = line.size();
   // The window: the line's bytes up to 63 of them; bit w stands for "none
@@ -82,7 +77,7 @@ namespace field_walk_detail {
   const unsigned w = n < 63 ? static_cast<unsigned>(n) : 63;
   const uint64_t none = uint64_t{1} << w;
   const uint64_t inside = none - 1;
-  const uint64_t quotes = BlockMask(p, '"') & inside;
+  const uint64_t quotes = ByteMask64(p, '"') & inside;
   // Past the field's last byte: at most the line's end, before the
   // window's.
   const unsigned end = n < 64 ? w + 1 : 63;
@@ -118,7 +113,7 @@ namespace field_walk_detail {
     // Unquoted fields: each runs to the next delimiter searched from its
     // second byte, so one right after a delimiter is part of the next
     // field; none of them starts with a quote.
-    const uint64_t delimiters = BlockMask(p, walk.delimiter) & inside;
+    const uint64_t delimiters = ByteMask64(p, walk.delimiter) & inside;
     uint64_t m = delimiters & ~uint64_t{1};
     uint64_t found = 0;  // the delimiters that end the fields passed
     uint64_t last = 1;   // and the one before the field, shifted on

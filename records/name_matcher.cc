@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <vector>
 
 #include "countries/field_bytes.h"
 #include "countries/normalize.h"
@@ -142,16 +143,11 @@ NameMatcher::NameMatcher(const CountryTable& table) : table_(table) {
 
 uint32_t NameMatcher::Walk(const std::array<uint16_t, 256>& classes,
                            std::string_view field) const {
-  const uint32_t* const rows = rows_.get();
-  const uint16_t* const byte_class = classes.data();
-  const uint32_t matched = matched_row_;
-  uint32_t best = rows[0];  // an empty name occurs at the start
+  const Stepper step{rows_.get(), classes.data(), matched_row_};
+  uint32_t best = step.rows[0];  // an empty name occurs at the start
   uint32_t row = 0;
-  const auto step = [&](unsigned char c) {
-    row = rows[row + 1 + byte_class[c]];
-    if (row >= matched) [[unlikely]] best = std::min(best, rows[row]);
-  };
-  ForEachByte(reinterpret_cast<const unsigned char*>(field.data()), field.size(), step);
+  ForEachByte(reinterpret_cast<const unsigned char*>(field.data()), field.size(),
+              [&](unsigned char c) { step(row, best, c); });
   return best;
 }
 
@@ -191,9 +187,7 @@ int NameMatcher::FirstEntryInRecordPass(std::string_view raw_field) {
 
 void NameMatcher::FirstEntriesInRecordPass(const std::string_view* raw_fields, size_t n,
                                            int* entries) {
-  const uint32_t* const rows = rows_.get();
-  const uint16_t* const byte_class = record_class_.data();
-  const uint32_t matched = matched_row_;
+  const Stepper step{rows_.get(), record_class_.data(), matched_row_};
   size_t i = 0;
   while (i < n) {
     std::string_view a = raw_fields[i];
@@ -215,28 +209,23 @@ void NameMatcher::FirstEntriesInRecordPass(const std::string_view* raw_fields, s
     }
     const auto* pa = reinterpret_cast<const unsigned char*>(a.data());
     const auto* pb = reinterpret_cast<const unsigned char*>(b.data());
-    uint32_t best_a = rows[0], best_b = rows[0];
+    uint32_t best_a = step.rows[0], best_b = step.rows[0];
     uint32_t row_a = 0, row_b = 0;
     const size_t both = std::min(a.size(), b.size());
-    const auto step = [&](size_t k) {
-      row_a = rows[row_a + 1 + byte_class[pa[k]]];
-      row_b = rows[row_b + 1 + byte_class[pb[k]]];
-      if (row_a >= matched) [[unlikely]] best_a = std::min(best_a, rows[row_a]);
-      if (row_b >= matched) [[unlikely]] best_b = std::min(best_b, rows[row_b]);
+    const auto step_both = [&](size_t k) {
+      step(row_a, best_a, pa[k]);
+      step(row_b, best_b, pb[k]);
     };
     // Two bytes of each a turn: fewer loop tests.
     size_t at = 0;
     for (; at + 2 <= both; at += 2) {
-      step(at);
-      step(at + 1);
+      step_both(at);
+      step_both(at + 1);
     }
-    if (at < both) step(at);
+    if (at < both) step_both(at);
     // The longer one's rest alone.
     const auto rest = [&](const unsigned char* p, size_t size, uint32_t& row, uint32_t& best) {
-      for (size_t k = both; k < size; ++k) {
-        row = rows[row + 1 + byte_class[p[k]]];
-        if (row >= matched) [[unlikely]] best = std::min(best, rows[row]);
-      }
+      for (size_t k = both; k < size; ++k) step(row, best, p[k]);
     };
     rest(pa, a.size(), row_a, best_a);
     rest(pb, b.size(), row_b, best_b);

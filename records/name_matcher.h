@@ -2,12 +2,12 @@
 // pass over the field whatever the number of entries.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "countries/country_table.h"
 
@@ -49,6 +49,17 @@ class NameMatcher {
   // The answer of a walk of the raw field that ended with `best`.
   [[gnu::always_inline]] inline int EntryOfWalk(std::string_view raw_field, uint32_t best) const;
   int Scan(std::string_view field) const;
+  // One step of a walk over a byte `c` of class classes[c], from `row`,
+  // its best entry so far in `best`; the table's place in locals.
+  struct Stepper {
+    const uint32_t* rows;
+    const uint16_t* classes;
+    uint32_t matched;
+    [[gnu::always_inline]] void operator()(uint32_t& row, uint32_t& best, unsigned char c) const {
+      row = rows[row + 1 + classes[c]];
+      if (row >= matched) [[unlikely]] best = std::min(best, rows[row]);
+    }
+  };
   // The smallest entry of the states passed from the start over `field`,
   // its bytes in `classes`.
   [[gnu::always_inline]] inline uint32_t Walk(const std::array<uint16_t, 256>& classes,

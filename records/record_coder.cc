@@ -81,13 +81,6 @@ void RecordCoder::CodeLines(const std::string_view* lines, size_t n, std::string
   const size_t start = field_start_, length = field_length_;
   const DelimitedWalk walk = walk_;
   const std::string_view* const views = tail_views_.data();
-  // First every field's probe, so that the slots of all of them come from
-  // memory at once; then the lookups. A blank line's field is not looked up.
-  // The arrays are left unset (no initialisers) until each entry is used.
-  struct Field {
-    const char* data;  // nullptr: the line is blank
-    size_t size;
-  };
   // A memo that is not looked into (nearly every field new) is passed by.
   // Its fields are then looked up all at once.
   if (memo_.Skips(n)) {
@@ -108,6 +101,13 @@ void RecordCoder::CodeLines(const std::string_view* lines, size_t n, std::string
     memo_.SkipLookups(looked_up);
     return;
   }
+  // First every field's probe, so that the slots of all of them come from
+  // memory at once; then the lookups. A blank line's field is not looked up.
+  // The arrays are left unset (no initialisers) until each entry is used.
+  struct Field {
+    const char* data;  // nullptr: the line is blank
+    size_t size;
+  };
   Field fields[kMaxLines];
   ByteMemo::Probe probes[kMaxLines];
   const ByteMemo::Prober prober(memo_);
