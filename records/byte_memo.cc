@@ -1,19 +1,30 @@
-// The byte memo's table: room for twice the most keys it takes, from
-// zeroed memory that costs only as its slots are used; once full it stops
-// taking keys.
+// The byte memo's table: room for a third more than the most keys it
+// takes, in zeroed pages; once full it stops taking keys.
 #include "records/byte_memo.h"
 
 #include <algorithm>
 #include <bit>
 #include <new>
 
-ByteMemo::ByteMemo(size_t max_keys, size_t max_key_length)
+#include <sys/mman.h>
+
+ByteMemo::Slots ByteMemo::NewSlots(size_t count, Pages pages) {
+  const size_t bytes = count * sizeof(Slot);
+  const int populate = pages == Pages::kAtStart ? MAP_POPULATE : 0;
+  void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | populate,
+                   -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
+  return Slots(static_cast<Slot*>(p), FreeSlots{bytes});
+}
+
+void ByteMemo::FreeSlots::operator()(Slot* slots) const { ::munmap(slots, bytes); }
+
+ByteMemo::ByteMemo(size_t max_keys, size_t max_key_length, Pages pages)
     : max_keys_(max_keys),
       max_key_length_(max_key_length),
       short_limit_(std::min(max_key_length, kWordBytes)) {
-  const size_t slots = std::bit_ceil(std::max<size_t>(2 * max_keys, 2));
-  slots_.reset(static_cast<Slot*>(std::calloc(slots, sizeof(Slot))));
-  if (!slots_) throw std::bad_alloc();
+  const size_t slots = std::bit_ceil(std::max(max_keys + max_keys / 3, max_keys + 1));
+  slots_ = NewSlots(slots, pages);
   mask_ = slots - 1;
   shift_ = 64 - std::countr_zero(slots);
 }

@@ -8,7 +8,6 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -25,7 +24,13 @@
 // again: its probes would only cost.
 class ByteMemo {
  public:
-  ByteMemo(size_t max_keys, size_t max_key_length);
+  // A memo that is looked into from the start, as the record loop's is,
+  // gets its table's pages at once (kAtStart): a probe reads a slot before
+  // a key is written to it, so that a page given as it is used would fault
+  // twice, as a page of zeros to read and then as one of its own. Others
+  // get them as they are used, and one never looked into costs nothing.
+  enum class Pages { kAsUsed, kAtStart };
+  ByteMemo(size_t max_keys, size_t max_key_length, Pages pages = Pages::kAsUsed);
 
   // The value remembered for `key`; otherwise `compute(key)`, remembered
   // when there is room. REQUIRES: compute returns 0 to 32767. Formed into
@@ -75,7 +80,7 @@ class ByteMemo {
   // line and compares three words and the length: a short key's words; a
   // longer key's hash in `a` and the offset of its bytes in keys_ in `b`.
   // `tag` is the key's length + 1, and 0 in a free slot: zeroed memory is
-  // a table of free slots, whose pages the system gives as they are used.
+  // a table of free slots.
   struct Slot {
     Words words;
     uint16_t tag;
@@ -85,8 +90,12 @@ class ByteMemo {
   static_assert(sizeof(Slot) == 32);
   static uint16_t TagOf(size_t length) { return static_cast<uint16_t>(length + 1); }
   struct FreeSlots {
-    void operator()(Slot* slots) const { std::free(slots); }
+    size_t bytes;
+    void operator()(Slot* slots) const;
   };
+  using Slots = std::unique_ptr<Slot[], FreeSlots>;
+  // A table of `count` free slots.
+  static Slots NewSlots(size_t count, Pages pages);
 
   static uint64_t Hash(const Words& words, size_t length);
   static uint64_t LongHash(std::string_view key);
@@ -105,7 +114,7 @@ class ByteMemo {
   size_t short_limit_;  // the longest key looked up by its words
   // Open addressing with linear probing, a power of two of slots, room for
   // twice the most keys from the start, so that it never grows.
-  std::unique_ptr<Slot[], FreeSlots> slots_;
+  Slots slots_;
   size_t mask_;   // the number of slots - 1
   int shift_;     // 64 - log2(the number of slots): a hash's slot is hash >> shift_
   size_t used_ = 0;

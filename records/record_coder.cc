@@ -26,7 +26,7 @@ RecordCoder::RecordCoder(const RunSettings& settings, const CountryTable& table)
       field_length_(extractable_ && fixed_ ? static_cast<size_t>(settings.FieldLength) : 0),
       walk_(DelimitedWalk::Of(settings)),
       lookup_(table),
-      memo_(kMaxRememberedFields, kMaxRememberedLength) {
+      memo_(kMaxRememberedFields, kMaxRememberedLength, ByteMemo::Pages::kAtStart) {
   // A record of no bytes gets exactly the codes part as its output record.
   RecordState empty;
   for (int entry = 0; entry <= table.EntryCount + 1; ++entry) {

@@ -19,7 +19,7 @@
 // It is the record copy's tail itself, so that a record costs one call.
 class RecordCoder final : public RecordTail {
  public:
-  static constexpr size_t kMaxRememberedFields = 16384;
+  static constexpr size_t kMaxRememberedFields = 24576;
   static constexpr size_t kMaxRememberedLength = 64;
 
   // REQUIRES: SourceFormat is "F" or "D"; `settings` and `table` outlive
