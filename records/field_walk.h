@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #if defined(__AVX2__)
@@ -58,13 +59,15 @@ struct DelimitedWalk {
 // `walk` was formed of, when the walk can be decided on the line's first 63
 // bytes: every field it passes and the one it takes are quoted (each
 // closing quote followed by one byte and the next opening quote), or every
-// one is unquoted, and the field's end (its closing quote or delimiter, or
-// the line's end) lies within those 63 bytes. Otherwise a view whose
+// one is unquoted, and the field taken starts within those 63 bytes. Its
+// end (its closing quote or delimiter, or the line's end) is then searched
+// on past them when it does not lie within them. Otherwise a view whose
 // data() is nullptr, and the caller calls DelimitedFieldBytes: for a record
 // that mixes the two kinds, a closing quote followed by a quote, a record
-// that ends before the field number is reached, a field that ends past byte
-// 62, and every line when `walk` was formed of settings it cannot serve (a
-// delimiter of other than one byte, a field number below 1).
+// that ends before the field number is reached, a field that starts past
+// byte 62 or follows one that ends there, and every line when `walk` was
+// formed of settings it cannot serve (a delimiter of other than one byte, a
+// field number below 1).
 // REQUIRES: the 64 bytes from line.data() on are readable, even when the
 // line is shorter. The bytes past the line's end do not change the result,
 // whatever they hold.
@@ -131,8 +134,16 @@ struct DelimitedWalk {
     to = static_cast<unsigned>(__builtin_ctzll(m | none));
   }
   // One test for all (branches of their own would each follow the
-  // record's bytes): the field ends inside the window, or the line ends
-  // there with it.
-  if ((bad | (to >= end)) != 0) return {};
+  // record's bytes).
+  if (bad != 0) return {};
+  if (to >= end) {
+    // The field runs past the window (so the line is longer than it): to
+    // the next quote or delimiter from the window's end, which the masks
+    // left out, or to the line's end.
+    const char ends_it = quotes & 1 ? '"' : walk.delimiter;
+    const void* found = std::memchr(p + 63, ends_it, n - 63);
+    to = found != nullptr ? static_cast<unsigned>(static_cast<const char*>(found) - p)
+                          : static_cast<unsigned>(n);
+  }
   return std::string_view(p + from, to - from);
 }

@@ -179,8 +179,8 @@ TEST(FieldWalkTest, SpecialByteAloneWalksAsDelimitedFieldBytes) {
   }
 }
 
-// Which lines the block decides: those of the common kinds, the field ending
-// within the window; the rest it leaves to DelimitedFieldBytes.
+// Which lines the block decides: those of the common kinds, the field
+// starting within the window; the rest it leaves to DelimitedFieldBytes.
 struct DecideCase {
   const char* name;
   std::string record;
@@ -229,9 +229,15 @@ INSTANTIATE_TEST_SUITE_P(
         DecideCase{"AnyByteAfterTheClosingQuote", "\"a\";\"b\"x\"c\"", 3, true},
         DecideCase{"BlankDelimiter", "Rossi Mia Madrid", 3, true, " "},
         DecideCase{"DelimiterAtByte62", std::string(62, 'x') + ",y", 1, true},
-        DecideCase{"DelimiterAtByte63", std::string(63, 'x') + ",y", 1, false},
-        DecideCase{"QuotedFourthPastTheWindow", kLongQuoted, 4, false},
-        DecideCase{"UnquotedFourthPastTheWindow", kLongUnquoted, 4, false},
+        DecideCase{"DelimiterAtByte63", std::string(63, 'x') + ",y", 1, true},
+        DecideCase{"NoDelimiterPastTheWindow", std::string(100, 'x'), 1, true},
+        DecideCase{"QuotedFourthPastTheWindow", kLongQuoted, 4, true},
+        DecideCase{"UnquotedFourthPastTheWindow", kLongUnquoted, 4, true},
+        DecideCase{"OpeningQuoteAtByte62",
+                   "\"" + std::string(58, 'x') + "\",\"" + std::string(20, 'y') + "\"", 2, true},
+        DecideCase{"ClosingQuotePastTheWindowRunsToTheEnd",
+                   "\"a\",\"" + std::string(80, 'y'), 2, true},
+        DecideCase{"FieldStartsAtByte63", std::string(62, 'x') + ",yz", 2, false},
         DecideCase{"FirstFieldPastTheWindow", "\"" + std::string(70, 'x') + "\",\"a\"", 2, false},
         DecideCase{"QuotedPastTheWindow", kQuoted + kQuoted, 9, false},
         DecideCase{"Mixed", "\"Rossi\",Madrid,\"GHANA\"", 3, false},
