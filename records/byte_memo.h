@@ -113,7 +113,9 @@ class ByteMemo {
   size_t max_key_length_;
   size_t short_limit_;  // the longest key looked up by its words
   // Open addressing with linear probing, a power of two of slots, room for
-  // twice the most keys from the start, so that it never grows.
+  // a third more than the most keys from the start, so that it never
+  // grows. More keys in the same memory save more lookups than the longer
+  // probes of a fuller table cost.
   Slots slots_;
   size_t mask_;   // the number of slots - 1
   int shift_;     // 64 - log2(the number of slots): a hash's slot is hash >> shift_
