@@ -234,7 +234,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecideCase{"QuotedFourthPastTheWindow", kLongQuoted, 4, true},
         DecideCase{"UnquotedFourthPastTheWindow", kLongUnquoted, 4, true},
         DecideCase{"OpeningQuoteAtByte62",
-                   "\"" + std::string(58, 'x') + "\",\"" + std::string(20, 'y') + "\"", 2, true},
+                   "\"" + std::string(59, 'x') + "\",\"" + std::string(20, 'y') + "\"", 2, true},
         DecideCase{"ClosingQuotePastTheWindowRunsToTheEnd",
                    "\"a\",\"" + std::string(80, 'y'), 2, true},
         DecideCase{"FieldStartsAtByte63", std::string(62, 'x') + ",yz", 2, false},
