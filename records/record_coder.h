@@ -19,7 +19,10 @@
 // It is the record copy's tail itself, so that a record costs one call.
 class RecordCoder final : public RecordTail {
  public:
-  static constexpr size_t kMaxRememberedFields = 24576;
+  // A table of 2 MiB: long lists hold tens of thousands of distinct fields
+  // (46,000 in the benchmark's 20 million records), and a field not
+  // remembered costs its whole lookup each time.
+  static constexpr size_t kMaxRememberedFields = 49152;
   static constexpr size_t kMaxRememberedLength = 64;
 
   // REQUIRES: SourceFormat is "F" or "D"; `settings` and `table` outlive
