@@ -501,10 +501,10 @@ void OpenTextFile(std::string_view name, int channel, FileMode mode) {
   ch->inode = st.st_ino;
   ch->pending_cut = mode == FileMode::kOutput && ch->regular;
   ch->by_line = S_ISCHR(st.st_mode);
-  // Zeroed, the slack included, so that the scan never looks at bytes
-  // nobody wrote.
   ch->piece = ch->regular ? kFileOutputPiece : kOutputPiece;
   ch->capacity = mode == FileMode::kInput ? kInputBufferSize : ch->piece + kOutputLineRoom;
+  // Zeroed, the slack included, so that the scan never looks at bytes
+  // nobody wrote.
   ch->buffer = NewPageBuffer(ch->capacity + 1 + kScanSlack);
   channels[channel] = std::move(ch);
 }
