@@ -855,6 +855,50 @@ void FormCounterLines(char* out, char* line, size_t line_size, size_t last, size
   }
 }
 
+// Where a run of the batch's plain records ended: the next record, the
+// output's next byte and the next line end's place.
+struct PlainRun {
+  size_t next;
+  char* o;
+  uint32_t* ends;
+};
+
+// The records lines[i..n) with their tails copied one after another from
+// `o`, each line end's offset from `start` stored from `ends`, for as long
+// as a record needs nothing but that: the run stops before a line taken
+// by its length that has a byte below 27 (it may still be a line) and
+// before a record longer than a text value, and after the record that
+// reaches `full`. A blank line (a tail without data) is passed, not
+// written. A function of its own, so that its few values stay in
+// registers; the lines and `o` have the record copy's slack behind them.
+[[gnu::noinline]] PlainRun CopyPlainRun(const std::string_view* lines,
+                                        const std::string_view* tails, size_t i, size_t n,
+                                        uint64_t guessed, char* o, const char* start,
+                                        const char* full, uint32_t* ends) {
+  for (; i < n; ++i) {
+    const std::string_view line = lines[i];
+    const std::string_view tail = tails[i];
+    if ((guessed >> i) & 1) {
+      const bool plain = tail.data() != nullptr
+                             ? CopyBytesNoneBelow27(o, line.data(), line.size())
+                             : NoByteBelow27(line.data(), line.size());
+      if (!plain) break;
+    } else if (tail.data() != nullptr) {
+      CopyBytesByBlocks(o, line.data(), line.size());
+    }
+    if (tail.data() == nullptr) continue;
+    const size_t length = line.size() + tail.size();
+    if (length > kMaxTextLength) break;
+    CopyShortBytes(o + line.size(), tail.data(), tail.size());
+    o[length] = '\r';
+    o[length + 1] = '\n';
+    o += length + 2;
+    *ends++ = static_cast<uint32_t>(o - start);
+    if (o >= full) return {i + 1, o, ends};
+  }
+  return {i, o, ends};
+}
+
 }  // namespace
 
 std::string CopyPlainRecords(int in, int out, int row, int column, std::string_view label,
@@ -943,8 +987,31 @@ std::string CopyPlainRecords(int in, int out, int row, int column, std::string_v
         c.counter_number = shown_in_stream;
       }
     };
+    // While a record is counted by its count alone (its counter line is
+    // formed, or the screen shows the count at the batch's end), the
+    // records that need nothing but their copy go by in runs.
+    const bool runs = formed || screen;
     size_t i = 0;
     for (; i < coded; ++i) {
+      while (runs) {
+        const size_t before = ends.size();
+        ends.resize(before + (coded - i));
+        const PlainRun run = CopyPlainRun(lines, tails, i, coded, guessed, o, o_start,
+                                          o_start + piece, ends.data() + before);
+        ends.resize(static_cast<size_t>(run.ends - ends.data()));
+        count += static_cast<int32_t>(run.next - i);
+        if (formed) sp += (run.next - i) * line_size;
+        o = run.o;
+        i = run.next;
+        if (static_cast<size_t>(o - o_start) < piece) break;
+        store_back(i, count);
+        show();
+        w.WriteOutPiece();
+        o = w.written;
+        o_start = w.output.start;
+        piece = w.output.piece;
+      }
+      if (i == coded) break;
       const std::string_view line = lines[i];
       const std::string_view tail = tails[i];
       // A line taken by its length is looked at as it is copied (a blank
