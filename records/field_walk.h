@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string_view>
 
-#if defined(__AVX2__)
+#if defined(__AVX2__) || defined(__BMI2__)
 #include <immintrin.h>
 #elif defined(__SSE2__)
 #include <emmintrin.h>
@@ -22,12 +22,22 @@ struct DelimitedWalk {
   // than one byte, or a field number below 1 (the walk then runs to the
   // last field, wherever that is).
   int field_number = 0;
+  // By rank among a line's quotes (bit r for the quote of rank r, from 0):
+  // the opening quote of the field taken, and the closing quotes of the
+  // fields before it; no bit when the opening quote's rank is past 63.
+  uint64_t opening_rank = 0;
+  uint64_t closing_ranks = 0;
 
   static DelimitedWalk Of(const RunSettings& settings) {
     DelimitedWalk walk;
     if (settings.FieldDelimiter.size() == 1 && settings.FieldNumber >= 1) {
       walk.delimiter = settings.FieldDelimiter[0];
       walk.field_number = settings.FieldNumber;
+      const int rank = 2 * (walk.field_number - 1);
+      if (rank < 64) {
+        walk.opening_rank = uint64_t{1} << rank;
+        walk.closing_ranks = 0xAAAAAAAAAAAAAAAAull & (walk.opening_rank - 1);
+      }
     }
     return walk;
   }
@@ -93,6 +103,12 @@ struct DelimitedWalk {
     // closing quotes, each closing quote followed by one skipped byte and
     // the next field's opening quote. The closing quotes of the fields
     // passed are gathered, then checked in one against the openings.
+#if defined(__BMI2__)
+    // The quotes of those ranks deposited straight from the mask; `m` is
+    // the quotes from the field's opening one on.
+    const uint64_t m = quotes & -_pdep_u64(walk.opening_rank, quotes);
+    const uint64_t closes = _pdep_u64(walk.closing_ranks, quotes);
+#else
     uint64_t m = quotes;
     uint64_t closes = 0;
     while (--left) {
@@ -100,6 +116,7 @@ struct DelimitedWalk {
       m = open & (open - 1);              // and the closing one
       closes |= open ^ m;
     }
+#endif
     // The quotes up to the field's opening one (the lowest left): the
     // first, the closing ones passed and the openings that follow them,
     // two bytes on.
