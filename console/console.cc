@@ -855,6 +855,21 @@ void FormCounterLines(char* out, char* line, size_t line_size, size_t last, size
   }
 }
 
+// The line of a record copied to `o`, unless it is blank (its tail has no
+// data): true, or for a line taken by its length (`guessed`), which is
+// looked at as it is copied, whether none of its bytes is below 27. The
+// input's slack lies behind the line, and room for a whole line more
+// behind `o`.
+[[gnu::always_inline]] inline bool CopyLineOf(char* o, std::string_view line,
+                                              std::string_view tail, bool guessed) {
+  if (guessed) {
+    return tail.data() != nullptr ? CopyBytesNoneBelow27(o, line.data(), line.size())
+                                  : NoByteBelow27(line.data(), line.size());
+  }
+  if (tail.data() != nullptr) CopyBytesByBlocks(o, line.data(), line.size());
+  return true;
+}
+
 // Where a run of the batch's plain records ended: the next record, the
 // output's next byte and the next line end's place.
 struct PlainRun {
@@ -878,14 +893,7 @@ struct PlainRun {
   for (; i < n; ++i) {
     const std::string_view line = lines[i];
     const std::string_view tail = tails[i];
-    if ((guessed >> i) & 1) {
-      const bool plain = tail.data() != nullptr
-                             ? CopyBytesNoneBelow27(o, line.data(), line.size())
-                             : NoByteBelow27(line.data(), line.size());
-      if (!plain) break;
-    } else if (tail.data() != nullptr) {
-      CopyBytesByBlocks(o, line.data(), line.size());
-    }
+    if (!CopyLineOf(o, line, tail, (guessed >> i) & 1)) break;
     if (tail.data() == nullptr) continue;
     const size_t length = line.size() + tail.size();
     if (length > kMaxTextLength) break;
@@ -1014,18 +1022,8 @@ std::string CopyPlainRecords(int in, int out, int row, int column, std::string_v
       if (i == coded) break;
       const std::string_view line = lines[i];
       const std::string_view tail = tails[i];
-      // A line taken by its length is looked at as it is copied (a blank
-      // one without the copy); one that is not a line ends the batch.
-      if ((guessed >> i) & 1) {
-        const bool plain = tail.data() != nullptr
-                               ? CopyBytesNoneBelow27(o, line.data(), line.size())
-                               : NoByteBelow27(line.data(), line.size());
-        if (!plain && !IsPlainLine(line, w.input.end)) break;
-      } else if (tail.data() != nullptr) {
-        // The input's slack lies behind the line, and room for a whole
-        // line more behind `o`.
-        CopyBytesByBlocks(o, line.data(), line.size());
-      }
+      // One that is not a line ends the batch.
+      if (!CopyLineOf(o, line, tail, (guessed >> i) & 1) && !IsPlainLine(line, w.input.end)) break;
       ++count;
       if (formed) {
         sp += line_size;
