@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "countries/country_list.h"
 #include "countries/country_table.h"
 #include "countries/normalize.h"
+#include "records/byte_memo.h"
 #include "records/code_lookup.h"
 #include "records/field_extraction.h"
 #include "records/field_walk.h"
@@ -357,6 +359,54 @@ void BM_CodesForSeenField(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(coder.CodesFor(record).data());
 }
 BENCHMARK(BM_CodesForSeenField)->Arg(10)->Arg(400);
+
+// The record loop's memo lookups of fields seen before, as it makes them:
+// the probes of 64 keys, then their lookups, in a table sized as the
+// record coder's. Of 20,000 distinct keys, the given percentage is longer
+// than a slot's words (25 to 48 bytes, half of them alike in their first
+// 24), the others 4 to 24 bytes.
+void BM_MemoSeenKeys(benchmark::State& state) {
+  constexpr size_t kKeys = 20000, kBatch = 64, kLookups = 1 << 20;
+  std::mt19937 random(7);
+  const auto long_share = static_cast<unsigned>(state.range(0));
+  std::string bytes;
+  std::vector<std::pair<size_t, size_t>> keys;  // offset and size in bytes
+  for (size_t k = 0; k < kKeys; ++k) {
+    const bool is_long = random() % 100 < long_share;
+    std::string key = is_long && random() % 2 == 0 ? "Republique democratique " : "";
+    const size_t n = is_long ? 25 + random() % 24 : 4 + random() % 21;
+    while (key.size() < n) key += static_cast<char>('a' + random() % 26);
+    keys.emplace_back(bytes.size(), n);
+    bytes += key;
+    bytes.append(RecordTail::kLineSlack, ' ');
+  }
+  // Some keys far more often than others, as the countries of a list.
+  std::vector<std::string_view> order(kLookups);
+  std::uniform_real_distribution<double> uniform(0, 1);
+  for (std::string_view& key : order) {
+    const double u = uniform(random);
+    const auto& [at, n] = keys[static_cast<size_t>(u * u * u * kKeys)];
+    key = std::string_view(bytes.data() + at, n);
+  }
+  ByteMemo memo(RecordCoder::kMaxRememberedFields, RecordCoder::kMaxRememberedLength,
+                ByteMemo::Pages::kAtStart);
+  auto value = [](std::string_view key) { return static_cast<int>(key.size()); };
+  for (const std::string_view key : order) memo.FindOrAdd(key, value);
+  const ByteMemo::Prober prober(memo);
+  ByteMemo::Probe probes[kBatch];
+  for (auto _ : state) {
+    int sum = 0;
+    for (size_t from = 0; from < kLookups; from += kBatch) {
+      for (size_t i = 0; i < kBatch; ++i) probes[i] = prober.Of(order[from + i]);
+      for (size_t i = 0; i < kBatch; ++i) sum += memo.FindOrAdd(order[from + i], probes[i], value);
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.counters["ns/key"] = benchmark::Counter(
+      static_cast<double>(state.iterations() * kLookups),
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_MemoSeenKeys)->Arg(0)->Arg(12)->Arg(100)->Unit(benchmark::kMillisecond);
 
 // The whole record loop, per record, over a file of the fixed record: the
 // counter line into a stream that goes to /dev/null, the line, its codes,

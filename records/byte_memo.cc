@@ -22,7 +22,8 @@ void ByteMemo::FreeSlots::operator()(Slot* slots) const { ::munmap(slots, bytes)
 ByteMemo::ByteMemo(size_t max_keys, size_t max_key_length, Pages pages)
     : max_keys_(max_keys),
       max_key_length_(max_key_length),
-      short_limit_(std::min(max_key_length, kWordBytes)) {
+      padded_limit_(std::min(max_key_length, kPaddedBytes)),
+      keys_(kPaddedBytes, '\0') {
   const size_t slots = std::bit_ceil(std::max(max_keys + max_keys / 3, max_keys + 1));
   slots_ = NewSlots(slots, pages);
   mask_ = slots - 1;
@@ -41,7 +42,7 @@ uint64_t ByteMemo::LongHash(std::string_view key) {
   }
   uint64_t last;
   std::memcpy(&last, p + n - 8, sizeof last);
-  return Hash(Words{h, last, 0}, n);
+  return Hash(Words{h, last, 0}, n, 0);
 }
 
 void ByteMemo::Add(Slot& slot, const Words& words, std::string_view key, int value) {
@@ -54,9 +55,15 @@ void ByteMemo::Add(Slot& slot, const Words& words, std::string_view key, int val
   slot.words = words;
   slot.tag = TagOf(key.size());
   slot.value = static_cast<int16_t>(value);
-  if (key.size() > kWordBytes) {
-    slot.words.b = keys_.size();
-    keys_.append(key);
+  // The kept bytes go before the zeros that end keys_.
+  if (key.size() > kPaddedBytes) {
+    slot.words.b = key_bytes_;
+    keys_.insert(key_bytes_, key);
+    key_bytes_ += key.size();
+  } else if (key.size() > kWordBytes) {
+    slot.rest = static_cast<uint32_t>(key_bytes_);
+    keys_.insert(key_bytes_, key.substr(kWordBytes));
+    key_bytes_ += key.size() - kWordBytes;
   }
   ++used_;
 }

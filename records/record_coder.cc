@@ -120,7 +120,7 @@ void RecordCoder::CodeLines(const std::string_view* lines, size_t n, std::string
     // An empty field's view may have no data: it is not blank.
     fields[i] = {field.data() != nullptr ? field.data() : lines[i].data(), field.size()};
     // The field ends within its line, with the line's slack behind it.
-    static_assert(kLineSlack >= ByteMemo::kWordBytes);
+    static_assert(kLineSlack >= ByteMemo::kPaddedBytes);
     probes[i] = prober.Of(std::string_view(fields[i].data, fields[i].size));
   }
   for (size_t i = 0; i < n; ++i) {
