@@ -98,11 +98,22 @@ void BM_ReadLine(benchmark::State& state) {
 BENCHMARK(BM_ReadLine);
 
 // A temporary file of `records` copies of the fixed record.
-std::string RecordFile(int records) {
+std::vector<std::string> DelimitedRecords(bool quoted);
+
+// A file of `records` lines: the fixed record, or with `varied` the
+// delimited records of 45 to 90 bytes in an order that does not repeat, so
+// that where a line ends cannot be learnt from the lines before it.
+std::string RecordFile(int records, bool varied = false) {
   char path[] = "/tmp/quelvar-bench-XXXXXX";
   int fd = mkstemp(path);
   std::string block;
-  for (int i = 0; i < records; ++i) block += std::string(kFixedRecord) + "\r\n";
+  const std::vector<std::string> delimited = DelimitedRecords(true);
+  uint32_t state = 11;
+  for (int i = 0; i < records; ++i) {
+    state = state * 1103515245u + 12345u;
+    block += varied ? delimited[(state >> 8) % delimited.size()] : std::string(kFixedRecord);
+    block += "\r\n";
+  }
   if (write(fd, block.data(), block.size()) != static_cast<ssize_t>(block.size())) {
     std::perror("write");
   }
@@ -111,9 +122,11 @@ std::string RecordFile(int records) {
 }
 
 // The record loop's reading: many lines a call while they stand plainly in
-// the buffer; the figure is per line.
+// the buffer; the figure is per line. Lines of one length (Arg 0) or of
+// 45 to 90 bytes (Arg 1).
 void BM_TakeLines(benchmark::State& state) {
-  const std::string path = RecordFile(100000);
+  const std::string path = RecordFile(100000, state.range(0) != 0);
+  int64_t bytes = 0;
   std::string_view batch[256];
   int64_t lines = 0;
   OpenTextFile(path, 1, FileMode::kInput);
@@ -134,17 +147,19 @@ void BM_TakeLines(benchmark::State& state) {
       taken = TakeLines(1, batch, std::size(batch));
     }
     lines += static_cast<int64_t>(taken);
+    // From the first line's start to the last line's end, CR LF included.
+    bytes += batch[taken - 1].data() + batch[taken - 1].size() + 2 - batch[0].data();
     benchmark::DoNotOptimize(batch[0].data());
   }
   CloseAllFiles();
   unlink(path.c_str());
   state.SetItemsProcessed(lines);
-  state.SetBytesProcessed(lines * static_cast<int64_t>(sizeof kFixedRecord + 1));
+  state.SetBytesProcessed(bytes);
   state.counters["ns/line"] = benchmark::Counter(static_cast<double>(lines),
                                                  benchmark::Counter::kIsRate |
                                                      benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_TakeLines);
+BENCHMARK(BM_TakeLines)->Arg(0)->Arg(1);
 
 void BM_ExtractFixedField(benchmark::State& state) {
   RunSettings settings = FixedSettings();

@@ -117,7 +117,7 @@ TEST(BytesTest, FindLineRuleByteFindsTheFirstCrLfNulOrCtrlZ) {
 // its size so that a read outside it shows under the sanitizer. The copy
 // that tests as it goes puts the bytes where memcpy puts them and nothing
 // next to them changes; the bits of a 64-byte block mark exactly the bytes
-// below 27.
+// below 27, each value alone at every place and in random blocks.
 TEST(BytesTest, BytesBelow27AreFoundAtEveryPlace) {
   const int kValues[] = {0, 1, 9, 10, 13, 25, 26, 27, 31, 127, 128, 255};
   for (size_t n = 16; n <= 200; n = n < 70 ? n + 1 : n + 13) {
@@ -134,6 +134,16 @@ TEST(BytesTest, BytesBelow27AreFoundAtEveryPlace) {
         std::memcpy(expected.data() + 32, text.get(), n);
         ASSERT_EQ(copied, expected) << n << " bytes, " << value << " at " << at;
       }
+    }
+  }
+  // Each value alone at every place of a 64-byte block, the rest text.
+  for (int value : kValues) {
+    for (size_t at = 0; at < 64; ++at) {
+      auto block = std::make_unique<char[]>(64);
+      for (size_t i = 0; i < 64; ++i) block[i] = static_cast<char>('A' + i % 40);
+      block[at] = static_cast<char>(value);
+      ASSERT_EQ(BytesBelow27(block.get()), value < 27 ? uint64_t{1} << at : 0)
+          << value << " at " << at;
     }
   }
   std::mt19937 random(5);

@@ -1,6 +1,7 @@
 // Fuzz target for the text files: ReadLine and AtEndOfFile over arbitrary
 // bytes against a byte-by-byte walk of the line rules, the same bytes read
-// many lines at a time as the record copy reads them, then the lines written
+// many lines at a time as the record copy reads them (from the file, and
+// as a window of their own against the one-line scan), then the lines written
 // back with WriteLine and WriteLineParts and read again. The files are memory files opened by
 // their /proc name, so nothing touches the disk.
 #include <sys/mman.h>
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -156,6 +158,49 @@ void CheckReading(const std::string& name, const Expected& expected, size_t batc
   CloseAllFiles();
 }
 
+// The many-lines scan on the bytes as a window of its own, in memory of
+// exactly its size, line ends and the other bytes of the line rules in the
+// slack behind it: batch after batch, the lines it takes (those taken by
+// their length as the record copy keeps them, with `guess`) are the lines
+// TakePlainLine takes one at a time, and it stops where that stops.
+void CheckWindow(std::string_view bytes, size_t batch, bool guess) {
+  const size_t size = bytes.size();
+  std::unique_ptr<char[]> memory(new char[size + 1 + kWindowSlack]);
+  std::copy(bytes.begin(), bytes.end(), memory.get());
+  memory[size] = '\r';
+  const char kSlack[] = {'\r', '\n', 'x', '\0', kCtrlZ, '\r'};
+  for (size_t i = 0; i < kWindowSlack; ++i) memory[size + 1 + i] = kSlack[i % sizeof kSlack];
+  InputWindow window{memory.get(), memory.get() + size};
+  std::vector<std::string_view> lines(batch), plain;
+  for (;;) {
+    plain.clear();
+    InputWindow one = window;
+    std::string_view line;
+    while (plain.size() < batch && TakePlainLine(one, line)) plain.push_back(line);
+    InputWindow many = window;
+    uint64_t guessed = 0;
+    const size_t n = TakePlainLines(many, lines.data(), batch, guess ? &guessed : nullptr);
+    FUZZ_CHECK((n == 0) == plain.empty());
+    if (n == 0) {
+      FUZZ_CHECK(many.next == window.next);
+      return;
+    }
+    FUZZ_CHECK(guess || (n == plain.size() && many.next == one.next));
+    size_t kept = 0;
+    while (kept < n && (((guessed >> kept) & 1) == 0 ||
+                        NoByteBelow27(lines[kept].data(), lines[kept].size()) ||
+                        IsPlainLine(lines[kept], window.end))) {
+      FUZZ_CHECK(kept < plain.size() && lines[kept].data() == plain[kept].data() &&
+                 lines[kept].size() == plain[kept].size());
+      ++kept;
+    }
+    FUZZ_CHECK(kept > 0);
+    const char* resume = kept < n ? lines[kept].data() : many.next;
+    FUZZ_CHECK(resume == (kept < plain.size() ? plain[kept].data() : one.next));
+    window.next = resume;
+  }
+}
+
 // Which of the lines read come back unchanged through WriteLine: no CR, NUL
 // or Ctrl+Z, and no LF at the end (the CR of the line end would join it).
 NOT_COVERED bool SurvivesRoundTrip(const std::string& line) {
@@ -212,6 +257,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Expected expected = WalkLines(bytes);
   CheckReading(input.name, expected);
   CheckReading(input.name, expected, 1 + data[0] % 64, data[0] % 2 == 0);
+  CheckWindow(bytes, 1 + data[0] % 64, data[0] % 2 == 0);
 
   std::string written;
   std::vector<std::string> kept;

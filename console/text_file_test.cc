@@ -15,8 +15,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <sstream>
@@ -268,6 +270,180 @@ TEST_F(TextFileTest, LinesTakenManyAtATimeMatchTheLineRules) {
   EXPECT_EQ(TakeLines(1, batch, 8), 0u);
   EXPECT_FALSE(AtEndOfFile(1));
   EXPECT_EQ(ErrorOf([] { ReadLineView(1); }), kErrIllegalFunctionCall);
+}
+
+// An input window as a channel lends it: the bytes, a CR standing behind
+// them, and the slack behind that, in memory of exactly that size (so that
+// a read past it shows under the sanitizer). The slack holds line ends and
+// the other bytes of the line rules: what the scan reads there must not
+// change what it takes.
+class WindowBytes {
+ public:
+  explicit WindowBytes(std::string_view bytes) : size_(bytes.size()) {
+    memory_ = std::make_unique<char[]>(size_ + 1 + kWindowSlack);
+    std::memcpy(memory_.get(), bytes.data(), size_);
+    memory_[size_] = '\r';
+    const char kSlack[] = {'\r', '\n', 'x', '\0', '\x1A', '\r', '\r', '\n'};
+    for (size_t i = 0; i < kWindowSlack; ++i) memory_[size_ + 1 + i] = kSlack[i % sizeof kSlack];
+  }
+  InputWindow Window(size_t from = 0) const { return {memory_.get() + from, memory_.get() + size_}; }
+
+ private:
+  size_t size_;
+  std::unique_ptr<char[]> memory_;
+};
+
+// What TakePlainLines must take: TakePlainLine up to `max` times.
+std::vector<std::string_view> PlainLines(InputWindow window, size_t max, const char** next) {
+  std::vector<std::string_view> lines;
+  std::string_view line;
+  while (lines.size() < max && TakePlainLine(window, line)) lines.push_back(line);
+  *next = window.next;
+  return lines;
+}
+
+// TakePlainLines against TakePlainLine from `from` on, batch after batch
+// up to where the plain scan stops, with every batch size given: without
+// `guessed` the same lines and the same place; with it the lines the
+// caller keeps (a line taken by its length only when none of its bytes is
+// below 27 or TakePlainLine takes it whole) are the plain lines, and the
+// batch ends at the first it does not keep. Every batch takes a line when
+// the plain scan does.
+void ExpectPlainLines(const WindowBytes& bytes, size_t from, const std::string& what) {
+  for (const size_t max : {size_t{1}, size_t{2}, size_t{3}, size_t{7}, size_t{64}}) {
+    for (const bool guess : {false, true}) {
+      SCOPED_TRACE(what + ", batch " + std::to_string(max) + (guess ? ", guessed" : ""));
+      InputWindow window = bytes.Window(from);
+      std::string_view lines[64];
+      for (int batch = 0;; ++batch) {
+        const char* next = nullptr;
+        const std::vector<std::string_view> plain = PlainLines(window, max, &next);
+        InputWindow taking = window;
+        uint64_t guessed = 0;
+        const size_t n = TakePlainLines(taking, lines, max, guess ? &guessed : nullptr);
+        ASSERT_EQ(n == 0, plain.empty()) << "batch " << batch;
+        if (n == 0) {
+          ASSERT_EQ(taking.next, window.next) << "batch " << batch;
+          break;
+        }
+        if (!guess) {
+          ASSERT_EQ(n, plain.size()) << "batch " << batch;
+          ASSERT_EQ(taking.next, next) << "batch " << batch;
+        }
+        size_t kept = 0;
+        while (kept < n && (((guessed >> kept) & 1) == 0 ||
+                            NoByteBelow27(lines[kept].data(), lines[kept].size()) ||
+                            IsPlainLine(lines[kept], window.end))) {
+          ASSERT_LT(kept, plain.size()) << "batch " << batch;
+          ASSERT_EQ(lines[kept].data(), plain[kept].data()) << "batch " << batch << ", line " << kept;
+          ASSERT_EQ(lines[kept].size(), plain[kept].size()) << "batch " << batch << ", line " << kept;
+          ++kept;
+        }
+        ASSERT_GT(kept, 0u) << "batch " << batch;
+        // The caller goes on behind the last line it kept.
+        const char* const resume = kept < n ? lines[kept].data() : taking.next;
+        ASSERT_EQ(resume, kept < plain.size() ? plain[kept].data() : next) << "batch " << batch;
+        window.next = resume;
+      }
+    }
+  }
+}
+
+// Lines of `length` bytes each (CR LF ends), one length or from a range.
+std::string LinesOf(size_t count, size_t shortest, size_t longest, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::uniform_int_distribution<size_t> length(shortest, longest);
+  std::uniform_int_distribution<int> letter('A', 'z');
+  std::string s;
+  for (size_t i = 0; i < count; ++i) {
+    for (size_t n = length(gen); n > 0; --n) s += static_cast<char>(letter(gen));
+    s += "\r\n";
+  }
+  return s;
+}
+
+// The many-lines scan takes what the one-line scan takes, on windows of
+// random bytes of every kind of line, on each byte of the line rules (and
+// a TAB, which they pass) standing alone at every place of the first two
+// blocks and at the window's end, on lines around the text limit, on a
+// CR as the window's last byte, and on lists whose lines mostly have one
+// length, so that lines are taken by length and then not.
+TEST(TakePlainLinesTest, TakesWhatTheLineRulesTake) {
+  const char kSpecial[] = {'\r', '\n', '\0', '\x1A', '\t'};
+  std::mt19937 gen(41);
+  {
+    const char kAlphabet[] = {'A', 'b', ' ', '\t', '"', ',', '\x94', '\r', '\n', '\0', '\x1A'};
+    for (int round = 0; round < 300; ++round) {
+      // Dense special bytes, or lines of text with one now and then.
+      const int rare = round % 3 == 0 ? 1 : round % 3 == 1 ? 30 : 400;
+      std::uniform_int_distribution<int> pick(0, sizeof kAlphabet - 1), odd(0, rare);
+      std::uniform_int_distribution<size_t> size(0, 700), line(1, 120);
+      std::string s;
+      const size_t total = size(gen);
+      while (s.size() < total) {
+        for (size_t n = line(gen); n > 0 && s.size() < total; --n) {
+          s += odd(gen) == 0 ? kAlphabet[pick(gen)] : static_cast<char>('A' + s.size() % 26);
+        }
+        s += "\r\n";
+      }
+      ExpectPlainLines(WindowBytes(s), 0, "random round " + std::to_string(round));
+    }
+  }
+  for (const std::string& lines : {LinesOf(6, 45, 90, 1), LinesOf(6, 100, 100, 2), LinesOf(12, 16, 16, 3),
+                                   LinesOf(12, 0, 20, 4)}) {
+    for (const char special : kSpecial) {
+      for (size_t at = 0; at < 140 && at < lines.size(); ++at) {
+        std::string s = lines;
+        s[at] = special;
+        ExpectPlainLines(WindowBytes(s), 0,
+                         "byte " + std::to_string(special) + " alone at " + std::to_string(at));
+      }
+      // Alone a few bytes before the window's end, and the window starting
+      // at every place of a block.
+      for (size_t back = 1; back < 70; back += 3) {
+        std::string s = lines;
+        s[s.size() - back] = special;
+        ExpectPlainLines(WindowBytes(s), back % 64, "byte " + std::to_string(special) + " " +
+                                                        std::to_string(back) + " before the end");
+      }
+    }
+  }
+  // A CR as the window's last byte, with and without text before it, and
+  // with the window ending anywhere in a CR LF.
+  for (const std::string& s : {std::string("\r"), std::string("ab\r"), LinesOf(3, 40, 70, 5) + "abc\r",
+                                LinesOf(4, 60, 70, 6) + "\r", LinesOf(5, 100, 100, 7) + "x\r\n\r"}) {
+    ExpectPlainLines(WindowBytes(s), 0, "a CR last");
+    ExpectPlainLines(WindowBytes(s.substr(0, s.size() - 1)), 0, "a CR last, cut");
+  }
+  // Lines around the text limit, each between short lines, and one too
+  // long that holds a TAB.
+  for (const size_t length : {kMaxTextLength - 64, kMaxTextLength - 1, kMaxTextLength, kMaxTextLength + 1,
+                              kMaxTextLength + 63}) {
+    std::string s = LinesOf(3, 30, 70, 8) + std::string(length, 'y') + "\r\n" + LinesOf(3, 30, 70, 9);
+    ExpectPlainLines(WindowBytes(s), 0, "a line of " + std::to_string(length));
+    s[s.size() / 2] = '\t';
+    ExpectPlainLines(WindowBytes(s), 0, "a line of " + std::to_string(length) + " with a TAB");
+  }
+  // Lists of one length with odd lines among them: shorter and longer
+  // lines, a bare CR end, and special bytes inside lines of the length.
+  for (const size_t length : {size_t{15}, size_t{16}, size_t{17}, size_t{63}, size_t{64}, size_t{100}}) {
+    std::uniform_int_distribution<int> odd(0, 9), special(0, sizeof kSpecial - 1);
+    for (int round = 0; round < 40; ++round) {
+      std::string s;
+      while (s.size() < 3000) {
+        std::string line = LinesOf(1, length, length, static_cast<unsigned>(gen())).substr(0, length);
+        switch (odd(gen)) {
+          case 0: line.resize(length / 2); break;
+          case 1: line += "longer"; break;
+          case 2: line[gen() % length] = kSpecial[special(gen)]; break;
+          default: break;
+        }
+        s += line;
+        s += odd(gen) == 0 ? "\r" : "\r\n";
+      }
+      ExpectPlainLines(WindowBytes(s), 0, "lines of " + std::to_string(length));
+    }
+  }
 }
 
 // Lines whose given two bytes straddle every power of two from 4 KiB to
