@@ -123,11 +123,15 @@ TEST_P(RecordLoopTest, RedirectedRunPrintsEachCount) {
 
 // A list over several of the input's and the output's buffers, its lines
 // ending with CR LF or a lone CR, some blank and some holding a NUL or a
-// LF: the stream holds every count in order, across each change in the
-// number of digits, and the output every non-blank record with its codes.
-TEST_P(RecordLoopTest, LongRedirectedRunCountsEveryRecordInOrder) {
+// LF: its input, the output of every non-blank record with its codes, and
+// the stream of every count in order, across each change in the number of
+// digits.
+struct LongList {
   std::string input, expected, stream;
-  for (int i = 1; i <= 12000; ++i) {
+};
+LongList MakeLongList(int lines) {
+  LongList list;
+  for (int i = 1; i <= lines; ++i) {
     std::string line = i % 97 == 0 ? std::string(i % 3, ' ')
                                    : Record("N" + std::to_string(i), i % 2 ? "France" : "Peru");
     if (i % 101 == 0 && i % 97 != 0) line += std::string(i % 7 * 20, '.');
@@ -138,19 +142,39 @@ TEST_P(RecordLoopTest, LongRedirectedRunCountsEveryRecordInOrder) {
       line.insert(3, "\n");
       written = line;
     }
-    input += line + (i % 5 == 0 ? "\r" : "\r\n");
+    list.input += line + (i % 5 == 0 ? "\r" : "\r\n");
     if (!written.empty() && written.find_first_not_of(' ') != std::string::npos) {
-      expected += written + (written.find("France") != std::string::npos ? "  250FRA\r\n" : "  999XXX\r\n");
+      list.expected +=
+          written + (written.find("France") != std::string::npos ? "  250FRA\r\n" : "  999XXX\r\n");
     }
-    stream += "Processing Record:   " + std::to_string(i) + " \r\n";
+    list.stream += "Processing Record:   " + std::to_string(i) + " \r\n";
   }
-  WriteInput(input);
+  return list;
+}
+
+TEST_P(RecordLoopTest, LongRedirectedRunCountsEveryRecordInOrder) {
+  const LongList list = MakeLongList(12000);
+  WriteInput(list.input);
   e2e::RedirectedResult r = Redirected(FixedAnswers("in.txt", "out.txt", "\n"));
   EXPECT_EQ(r.status, 0) << r.err;
   const size_t first = r.out.find("Processing Record:");
   ASSERT_NE(first, std::string::npos);
-  EXPECT_TRUE(r.out.compare(first, std::string::npos, stream) == 0) << r.out.substr(first, 200);
-  EXPECT_TRUE(Output() == expected);
+  EXPECT_TRUE(r.out.compare(first, std::string::npos, list.stream) == 0)
+      << r.out.substr(first, 200);
+  EXPECT_TRUE(Output() == list.expected);
+}
+
+// The same list under the terminal, whose count is drawn once for many
+// records: every record is written as the redirected run writes it, and
+// the screen ends with the last count.
+TEST_P(RecordLoopTest, LongTerminalRunWritesEveryRecord) {
+  const LongList list = MakeLongList(12000);
+  WriteInput(list.input);
+  auto s = Start();
+  s->Type(FixedAnswers("in.txt", "out.txt", kEnter));
+  EXPECT_EQ(s->WaitExit(), 0) << s->Screen();
+  EXPECT_EQ(s->Row(7).substr(0, 31), "    Processing Record:   12000 ");
+  EXPECT_TRUE(Output() == list.expected);
 }
 
 TEST_P(RecordLoopTest, EmptyInputGivesAnEmptyOutputAndNoCount) {
