@@ -105,7 +105,11 @@ class ByteMemo {
   };
   static_assert(sizeof(Slot) == 32);
   static_assert(offsetof(Slot, tag) == offsetof(Probe, tag) && sizeof(Probe) >= sizeof(Slot));
-  // Whether `slot` holds the words and tag of `probe`.
+  // Whether `slot` holds the words and tag of `probe`. A probe formed a
+  // while before (kStored: the batches' probes) is compared as a block; one
+  // just formed word by word, since a block load of words stored a moment
+  // before waits for the stores to reach the cache.
+  template <bool kStored>
   [[gnu::always_inline]] static bool Holds(const Slot& slot, const Probe& probe);
   static uint16_t TagOf(size_t length) { return static_cast<uint16_t>(length + 1); }
   struct FreeSlots {
@@ -125,8 +129,8 @@ class ByteMemo {
   // rest kept for `slot`; both sides are read as whole words.
   bool RestMatches(const Slot& slot, const char* padded, size_t length) const;
   // FindOrAdd of a key of up to padded_limit_ bytes, whose bytes stand at
-  // `padded` with kPaddedBytes readable (REQUIRES).
-  template <typename Compute>
+  // `padded` with kPaddedBytes readable (REQUIRES); kStored as Holds.
+  template <bool kStored, typename Compute>
   [[gnu::always_inline]] inline int FindOrAddPadded(std::string_view key, const char* padded,
                                                     const Probe& probe, Compute& compute);
   // FindOrAddPadded from the slot after `from`, whose words and length are
@@ -269,20 +273,21 @@ int ByteMemo::FindOrAdd(std::string_view key, Compute&& compute) {
     probe.words = WordsOf(key);
     probe.tag = TagOf(key.size());
     probe.home = Hash(probe.words, key.size(), 0) >> shift_;
-    return FindOrAddPadded(key, key.data(), probe, compute);
+    return FindOrAddPadded<false>(key, key.data(), probe, compute);
   }
   if (key.size() > padded_limit_) [[unlikely]] return FindOrAddLong(key, compute);
   // A copy with the readable bytes a probe's key has behind it.
   char padded[kPaddedBytes] = {};
   std::memcpy(padded, key.data(), key.size());
-  return FindOrAddPadded(key, padded,
-                         PaddedProbeOf(std::string_view(padded, key.size()), shift_), compute);
+  return FindOrAddPadded<false>(key, padded,
+                                PaddedProbeOf(std::string_view(padded, key.size()), shift_),
+                                compute);
 }
 
 template <typename Compute>
 int ByteMemo::FindOrAdd(std::string_view key, const Probe& probe, Compute&& compute) {
   if (key.size() > padded_limit_) [[unlikely]] return FindOrAddLong(key, compute);
-  return FindOrAddPadded(key, key.data(), probe, compute);
+  return FindOrAddPadded<true>(key, key.data(), probe, compute);
 }
 
 inline bool ByteMemo::RestMatches(const Slot& slot, const char* padded, size_t length) const {
@@ -311,7 +316,12 @@ inline bool ByteMemo::RestMatches(const Slot& slot, const char* padded, size_t l
   return differs == 0;
 }
 
+template <bool kStored>
 inline bool ByteMemo::Holds(const Slot& slot, const Probe& probe) {
+  if constexpr (!kStored) {
+    return ((slot.words.a ^ probe.words.a) | (slot.words.b ^ probe.words.b) |
+            (slot.words.c ^ probe.words.c) | (slot.tag ^ probe.tag)) == 0;
+  }
   // The bytes before the slot's value, its words and tag, are compared:
   // of its last word the tag's bits.
   static_assert(offsetof(Slot, value) - offsetof(Slot, tag) == sizeof(Slot::tag));
@@ -339,7 +349,7 @@ inline bool ByteMemo::Holds(const Slot& slot, const Probe& probe) {
 #endif
 }
 
-template <typename Compute>
+template <bool kStored, typename Compute>
 int ByteMemo::FindOrAddPadded(std::string_view key, const char* padded, const Probe& probe,
                               Compute& compute) {
   if (skipped_ != 0) [[unlikely]] {
@@ -352,7 +362,7 @@ int ByteMemo::FindOrAddPadded(std::string_view key, const char* padded, const Pr
   size_t i = probe.home;
   for (;; i = (i + 1) & mask) {
     const Slot& slot = slots[i];
-    if (Holds(slot, probe)) break;
+    if (Holds<kStored>(slot, probe)) break;
     if (slot.tag == 0) {
       const int value = compute(key);
       Add(slots[i], probe.words, key, value);
@@ -372,7 +382,7 @@ int ByteMemo::FindOrAddPaddedAfter(size_t from, std::string_view key, const char
                                    const Probe& probe, Compute& compute) {
   for (size_t i = (from + 1) & mask_;; i = (i + 1) & mask_) {
     Slot& slot = slots_[i];
-    if (Holds(slot, probe) && RestMatches(slot, padded, key.size())) return slot.value;
+    if (Holds<true>(slot, probe) && RestMatches(slot, padded, key.size())) return slot.value;
     if (slot.tag == 0) {
       const int value = compute(key);
       Add(slot, probe.words, key, value);
