@@ -870,6 +870,17 @@ void FormCounterLines(char* out, char* line, size_t line_size, size_t last, size
   return true;
 }
 
+// The tail of a record whose line stands at `o`, and its CR LF; the place
+// after them. The tail's slack lies behind it.
+[[gnu::always_inline]] inline char* EndRecordAt(char* o, size_t line_size,
+                                                std::string_view tail) {
+  CopyShortBytes(o + line_size, tail.data(), tail.size());
+  char* const end = o + line_size + tail.size();
+  end[0] = '\r';
+  end[1] = '\n';
+  return end + 2;
+}
+
 // Where a run of the batch's plain records ended: the next record, the
 // output's next byte and the next line end's place.
 struct PlainRun {
@@ -897,10 +908,7 @@ struct PlainRun {
     if (tail.data() == nullptr) continue;
     const size_t length = line.size() + tail.size();
     if (length > kMaxTextLength) break;
-    CopyShortBytes(o + line.size(), tail.data(), tail.size());
-    o[length] = '\r';
-    o[length + 1] = '\n';
-    o += length + 2;
+    o = EndRecordAt(o, line.size(), tail);
     *ends++ = static_cast<uint32_t>(o - start);
     if (o >= full) return {i + 1, o, ends};
   }
@@ -995,6 +1003,15 @@ std::string CopyPlainRecords(int in, int out, int row, int column, std::string_v
         c.counter_number = shown_in_stream;
       }
     };
+    // A full piece written out after `records_read` of the batch's lines.
+    auto write_out_piece = [&](size_t records_read) {
+      store_back(records_read, count);
+      show();
+      w.WriteOutPiece();
+      o = w.written;
+      o_start = w.output.start;
+      piece = w.output.piece;
+    };
     // While a record is counted by its count alone (its counter line is
     // formed, or the screen shows the count at the batch's end), the
     // records that need nothing but their copy go by in runs.
@@ -1012,12 +1029,7 @@ std::string CopyPlainRecords(int in, int out, int row, int column, std::string_v
         o = run.o;
         i = run.next;
         if (static_cast<size_t>(o - o_start) < piece) break;
-        store_back(i, count);
-        show();
-        w.WriteOutPiece();
-        o = w.written;
-        o_start = w.output.start;
-        piece = w.output.piece;
+        write_out_piece(i);
       }
       if (i == coded) break;
       const std::string_view line = lines[i];
@@ -1067,19 +1079,9 @@ std::string CopyPlainRecords(int in, int out, int row, int column, std::string_v
         show();
         RaiseRunError(kErrIllegalFunctionCall);
       }
-      CopyShortBytes(o + line.size(), tail.data(), tail.size());
-      o[length] = '\r';
-      o[length + 1] = '\n';
-      o += length + 2;
+      o = EndRecordAt(o, line.size(), tail);
       ends.push_back(static_cast<uint32_t>(o - o_start));
-      if (static_cast<size_t>(o - o_start) >= piece) [[unlikely]] {
-        store_back(i + 1, count);
-        show();
-        w.WriteOutPiece();
-        o = w.written;
-        o_start = w.output.start;
-        piece = w.output.piece;
-      }
+      if (static_cast<size_t>(o - o_start) >= piece) [[unlikely]] write_out_piece(i + 1);
     }
     store_back(i, count);
     if (stream && c.stream_size >= kStreamFlushSize) FlushStream();

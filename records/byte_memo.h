@@ -318,35 +318,34 @@ inline bool ByteMemo::RestMatches(const Slot& slot, const char* padded, size_t l
 
 template <bool kStored>
 inline bool ByteMemo::Holds(const Slot& slot, const Probe& probe) {
-  if constexpr (!kStored) {
-    return ((slot.words.a ^ probe.words.a) | (slot.words.b ^ probe.words.b) |
-            (slot.words.c ^ probe.words.c) | (slot.tag ^ probe.tag)) == 0;
-  }
-  // The bytes before the slot's value, its words and tag, are compared:
-  // of its last word the tag's bits.
-  static_assert(offsetof(Slot, value) - offsetof(Slot, tag) == sizeof(Slot::tag));
-  constexpr int64_t kTagBits = (int64_t{1} << (8 * sizeof(Slot::tag))) - 1;
+#if defined(__SSE2__)
+  if constexpr (kStored) {
+    // The bytes before the slot's value, its words and tag, are compared:
+    // of its last word the tag's bits.
+    static_assert(offsetof(Slot, value) - offsetof(Slot, tag) == sizeof(Slot::tag));
+    constexpr int64_t kTagBits = (int64_t{1} << (8 * sizeof(Slot::tag))) - 1;
 #if defined(__AVX2__)
-  const __m256i differ =
-      _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(&slot)),
-                       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&probe)));
-  return _mm256_testz_si256(differ, _mm256_setr_epi64x(-1, -1, -1, kTagBits));
-#elif defined(__SSE2__)
-  const char* s = reinterpret_cast<const char*>(&slot);
-  const char* p = reinterpret_cast<const char*>(&probe);
-  auto equal = [&](size_t at) {
-    return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + at)),
-                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at)));
-  };
-  // The second half's bytes past the tag count as equal; then the halves
-  // are equal where both are.
-  const __m128i uncompared = _mm_set_epi64x(~kTagBits, 0);
-  return _mm_movemask_epi8(_mm_and_si128(equal(0), _mm_or_si128(equal(16), uncompared))) ==
-         0xFFFF;
+    const __m256i differ =
+        _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(&slot)),
+                         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&probe)));
+    return _mm256_testz_si256(differ, _mm256_setr_epi64x(-1, -1, -1, kTagBits));
 #else
+    const char* s = reinterpret_cast<const char*>(&slot);
+    const char* p = reinterpret_cast<const char*>(&probe);
+    auto equal = [&](size_t at) {
+      return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + at)),
+                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at)));
+    };
+    // The second half's bytes past the tag count as equal; then the halves
+    // are equal where both are.
+    const __m128i uncompared = _mm_set_epi64x(~kTagBits, 0);
+    return _mm_movemask_epi8(_mm_and_si128(equal(0), _mm_or_si128(equal(16), uncompared))) ==
+           0xFFFF;
+#endif
+  }
+#endif
   return ((slot.words.a ^ probe.words.a) | (slot.words.b ^ probe.words.b) |
           (slot.words.c ^ probe.words.c) | (slot.tag ^ probe.tag)) == 0;
-#endif
 }
 
 template <bool kStored, typename Compute>
