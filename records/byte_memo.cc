@@ -4,12 +4,45 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <new>
 
 #include <sys/mman.h>
 
+namespace {
+
+constexpr size_t kHugePage = size_t{2} << 20;
+
+// `bytes` (a multiple of kHugePage) of zeroed memory at a multiple of
+// kHugePage, asked to be backed by huge pages and given at once: one fault
+// and one TLB entry for each huge page instead of 512, where the system
+// grants them (with 4 KiB pages otherwise).
+void* NewHugePages(size_t bytes) {
+  void* p = ::mmap(nullptr, bytes + kHugePage, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) return nullptr;
+  char* const mapped = static_cast<char*>(p);
+  const size_t lead = (kHugePage - reinterpret_cast<uintptr_t>(mapped) % kHugePage) % kHugePage;
+  char* const aligned = mapped + lead;
+  // Only the aligned bytes stay mapped.
+  if (lead != 0) ::munmap(mapped, lead);
+  if (lead != kHugePage) ::munmap(aligned + bytes, kHugePage - lead);
+  ::madvise(aligned, bytes, MADV_HUGEPAGE);
+#ifdef MADV_POPULATE_WRITE
+  if (::madvise(aligned, bytes, MADV_POPULATE_WRITE) == 0) return aligned;
+#endif
+  // A kernel without it: a write to each page gives it.
+  for (size_t at = 0; at < bytes; at += 4096) static_cast<volatile char*>(aligned)[at] = 0;
+  return aligned;
+}
+
+}  // namespace
+
 ByteMemo::Slots ByteMemo::NewSlots(size_t count, Pages pages) {
   const size_t bytes = count * sizeof(Slot);
+  if (pages == Pages::kAtStart && bytes % kHugePage == 0) {
+    if (void* p = NewHugePages(bytes)) return Slots(static_cast<Slot*>(p), FreeSlots{bytes});
+  }
   const int populate = pages == Pages::kAtStart ? MAP_POPULATE : 0;
   void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | populate,
                    -1, 0);
