@@ -13,6 +13,16 @@ namespace {
 
 constexpr int kNone = INT_MAX;
 
+// A walk's best entry as the wide table holds it: kNone when no name ended.
+template <typename Cell>
+uint32_t WideEntry(uint32_t best) {
+  if constexpr (sizeof(Cell) == 2) {
+    return best == 0xFFFF ? static_cast<uint32_t>(kNone) : best;
+  } else {
+    return best;
+  }
+}
+
 }  // namespace
 
 int FindCountryEntry(const CountryTable& table, std::string_view country_field) {
@@ -104,7 +114,7 @@ NameMatcher::NameMatcher(const CountryTable& table) : table_(table) {
   }
 
   // Rows renumbered so that the states in which a name ends come last: a
-  // walk step then compares the move with matched_row_ and looks at the
+  // walk step then compares the move with matched_move_ and looks at the
   // best entry only on the rare steps into such a state. The start state
   // stays first; its best entry is the walk's starting one.
   std::vector<uint32_t> place(states, 0);
@@ -116,17 +126,17 @@ NameMatcher::NameMatcher(const CountryTable& table) : table_(table) {
   for (size_t state = 1; state < states; ++state) {
     if (best[state] != kNone) place[state] = placed++;
   }
-  const size_t width = static_cast<size_t>(classes_) + 2;
-  matched_row_ = static_cast<uint32_t>(first_matched * width);
+  const size_t width = (static_cast<size_t>(classes_) + 3) / 2 * 2;
+  const uint32_t matched_offset = static_cast<uint32_t>(first_matched * width);
   // Every cell is written below once: the table is not zeroed first.
-  rows_.reset(new uint32_t[states * width]);
+  std::unique_ptr<uint32_t[]> rows(new uint32_t[states * width]);
   // Each state's moves are its failure state's, whose row is filled first,
   // but for its trie edges; the start state's other moves lead to itself.
   for (const uint32_t state : order) {
-    uint32_t* row = &rows_[place[state] * width];
+    uint32_t* row = &rows[place[state] * width];
     row[0] = static_cast<uint32_t>(best[state]);
     if (state != 0) {
-      std::copy_n(&rows_[place[fail[state]] * width + 1], static_cast<size_t>(classes_), row + 1);
+      std::copy_n(&rows[place[fail[state]] * width + 1], static_cast<size_t>(classes_), row + 1);
     } else {
       std::fill_n(row + 1, static_cast<size_t>(classes_), 0u);
     }
@@ -134,6 +144,21 @@ NameMatcher::NameMatcher(const CountryTable& table) : table_(table) {
       row[1 + edge_class[e]] = static_cast<uint32_t>(place[edge_child[e]] * width);
     }
     row[1 + classes_] = static_cast<uint32_t>(place[state] * width);
+    std::fill(row + 2 + classes_, row + width, 0u);
+  }
+  start_best_ = rows[0];
+  static_assert(kMaxCountryEntries < 0xFFFF);
+  if (states * width / 2 <= 0xFFFF) {
+    narrow_.reset(new uint16_t[states * width]);
+    for (size_t at = 0; at < states * width; at += width) {
+      narrow_[at] = rows[at] == static_cast<uint32_t>(kNone) ? 0xFFFF
+                                                            : static_cast<uint16_t>(rows[at]);
+      for (size_t k = 1; k < width; ++k) narrow_[at + k] = static_cast<uint16_t>(rows[at + k] / 2);
+    }
+    matched_move_ = matched_offset / 2;
+  } else {
+    wide_ = std::move(rows);
+    matched_move_ = matched_offset;
   }
   for (int b = 0; b < 256; ++b) {
     const unsigned char pass = RecordPassOfByte(static_cast<unsigned char>(b));
@@ -141,14 +166,28 @@ NameMatcher::NameMatcher(const CountryTable& table) : table_(table) {
   }
 }
 
-uint32_t NameMatcher::Walk(const std::array<uint16_t, 256>& classes,
-                           std::string_view field) const {
-  const Stepper step{rows_.get(), classes.data(), matched_row_};
+template <typename Cell>
+NameMatcher::Stepper<Cell> NameMatcher::StepperOf(const std::array<uint16_t, 256>& classes) const {
+  if constexpr (sizeof(Cell) == 2) {
+    return {narrow_.get(), classes.data(), matched_move_};
+  } else {
+    return {wide_.get(), classes.data(), matched_move_};
+  }
+}
+
+template <typename Cell>
+uint32_t NameMatcher::Walk(const Stepper<Cell>& step, std::string_view field) const {
   uint32_t best = step.rows[0];  // an empty name occurs at the start
   uint32_t row = 0;
   ForEachByte(reinterpret_cast<const unsigned char*>(field.data()), field.size(),
               [&](unsigned char c) { step(row, best, c); });
-  return best;
+  return WideEntry<Cell>(best);
+}
+
+uint32_t NameMatcher::Walk(const std::array<uint16_t, 256>& classes,
+                           std::string_view field) const {
+  return narrow_ ? Walk(StepperOf<uint16_t>(classes), field)
+                 : Walk(StepperOf<uint32_t>(classes), field);
 }
 
 int NameMatcher::FirstEntryIn(std::string_view field) const {
@@ -166,7 +205,7 @@ bool NameMatcher::WalkedRaw(std::string_view& raw_field) const {
 }
 
 int NameMatcher::EntryOfWalk(std::string_view raw_field, uint32_t best) const {
-  if (best == rows_[0]) {
+  if (best == start_best_) {
     // Only the start state's own entry (an empty name), or none: that is
     // the answer unless the pass left every byte out.
     const uint16_t* const record_class = record_class_.data();
@@ -187,7 +226,17 @@ int NameMatcher::FirstEntryInRecordPass(std::string_view raw_field) {
 
 void NameMatcher::FirstEntriesInRecordPass(const std::string_view* raw_fields, size_t n,
                                            int* entries) {
-  const Stepper step{rows_.get(), record_class_.data(), matched_row_};
+  if (narrow_) {
+    EntriesInRecordPass(StepperOf<uint16_t>(record_class_), raw_fields, n, entries);
+  } else {
+    EntriesInRecordPass(StepperOf<uint32_t>(record_class_), raw_fields, n, entries);
+  }
+}
+
+template <typename Cell>
+void NameMatcher::EntriesInRecordPass(const Stepper<Cell>& step,
+                                      const std::string_view* raw_fields, size_t n,
+                                      int* entries) {
   size_t i = 0;
   while (i < n) {
     std::string_view a = raw_fields[i];
@@ -204,7 +253,7 @@ void NameMatcher::FirstEntriesInRecordPass(const std::string_view* raw_fields, s
       entries[j] = FormedRecordPass(b);
     }
     if (j == n) {
-      entries[i] = EntryOfWalk(a, Walk(record_class_, a));
+      entries[i] = EntryOfWalk(a, Walk(step, a));
       return;
     }
     const auto* pa = reinterpret_cast<const unsigned char*>(a.data());
@@ -229,8 +278,8 @@ void NameMatcher::FirstEntriesInRecordPass(const std::string_view* raw_fields, s
     };
     rest(pa, a.size(), row_a, best_a);
     rest(pb, b.size(), row_b, best_b);
-    entries[i] = EntryOfWalk(a, best_a);
-    entries[j] = EntryOfWalk(b, best_b);
+    entries[i] = EntryOfWalk(a, WideEntry<Cell>(best_a));
+    entries[j] = EntryOfWalk(b, WideEntry<Cell>(best_b));
     i = j + 1;
   }
 }

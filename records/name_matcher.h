@@ -50,20 +50,31 @@ class NameMatcher {
   [[gnu::always_inline]] inline int EntryOfWalk(std::string_view raw_field, uint32_t best) const;
   int Scan(std::string_view field) const;
   // One step of a walk over a byte `c` of class classes[c], from `row`,
-  // its best entry so far in `best`; the table's place in locals.
+  // its best entry so far in `best`; the table's place in locals. A move
+  // is the next state's row offset divided by kScale, so that the narrow
+  // table's moves fit its 16-bit cells.
+  template <typename Cell>
   struct Stepper {
-    const uint32_t* rows;
+    static constexpr uint32_t kScale = 4 / sizeof(Cell);
+    const Cell* rows;
     const uint16_t* classes;
-    uint32_t matched;
+    uint32_t matched;  // the first move into a state in which a name ends
     [[gnu::always_inline]] void operator()(uint32_t& row, uint32_t& best, unsigned char c) const {
-      row = rows[row + 1 + classes[c]];
-      if (row >= matched) [[unlikely]] best = std::min(best, rows[row]);
+      row = rows[kScale * row + 1 + classes[c]];
+      if (row >= matched) [[unlikely]] best = std::min<uint32_t>(best, rows[kScale * row]);
     }
   };
+  template <typename Cell>
+  Stepper<Cell> StepperOf(const std::array<uint16_t, 256>& classes) const;
   // The smallest entry of the states passed from the start over `field`,
-  // its bytes in `classes`.
-  [[gnu::always_inline]] inline uint32_t Walk(const std::array<uint16_t, 256>& classes,
+  // its bytes in the stepper's classes.
+  template <typename Cell>
+  [[gnu::always_inline]] inline uint32_t Walk(const Stepper<Cell>& step,
                                               std::string_view field) const;
+  uint32_t Walk(const std::array<uint16_t, 256>& classes, std::string_view field) const;
+  template <typename Cell>
+  void EntriesInRecordPass(const Stepper<Cell>& step, const std::string_view* raw_fields,
+                           size_t n, int* entries);
   int FormedRecordPass(std::string_view raw_field);
 
   const CountryTable& table_;
@@ -75,15 +86,22 @@ class NameMatcher {
   // the state itself.
   std::array<uint16_t, 256> record_class_{};
   int classes_ = 1;
-  // The automaton, a row of 2 + classes_ cells per state, the start state
-  // first and those in which a name ends last: the smallest entry index
-  // among the names that end in the state, directly or as a suffix (kNone
-  // when no name does), then per byte class the offset of the next state's
-  // row, then the state's own offset, the move of a byte the record pass
-  // leaves out. One walk step is a load of a move and a compare with
-  // matched_row_.
-  std::unique_ptr<uint32_t[]> rows_;
+  // The automaton, a row of cells per state, the start state first and
+  // those in which a name ends last: the smallest entry index among the
+  // names that end in the state, directly or as a suffix (when no name
+  // does, kNone, or 0xFFFF in the narrow table), then per byte class the move to the next state, then the
+  // state's own move, taken by a byte the record pass leaves out. Rows
+  // have an even number of cells (2 + classes_, and one more when that is
+  // odd), so that halved offsets still tell rows apart. A table whose
+  // halved offsets fit 16 bits is kept narrow (narrow_, half the memory:
+  // a new field's walk then finds more of its states in the caches), a
+  // larger one wide (wide_). One walk step is a load of a move and a
+  // compare with matched_move_.
+  std::unique_ptr<uint32_t[]> wide_;
+  std::unique_ptr<uint16_t[]> narrow_;
   std::string pass_;  // the record pass of a field that is not bytewise
-  // The rows of the states in which a name ends start here.
-  uint32_t matched_row_ = 0;
+  // The start state's best entry, the walk's starting one.
+  uint32_t start_best_ = 0;
+  // The moves into the states in which a name ends start here.
+  uint32_t matched_move_ = 0;
 };

@@ -165,6 +165,48 @@ TEST(NameMatcherTest, RecordPassOfRawFieldsAgreesWithThePlainScan) {
   }
 }
 
+// A table of the most entries with long names (some 8,000 states over 28
+// byte classes) is too large for the narrow table's 16-bit moves and is
+// walked in the wide one; the small tables above are walked narrow. Fields
+// hold whole names, parts of names and other letters: one at a time and
+// many at a time, the walk agrees with the scan.
+TEST(NameMatcherTest, LargeTableAgreesWithThePlainScan) {
+  std::mt19937 random(31);
+  const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  auto text = [&](size_t length) {
+    std::string t(length, ' ');
+    for (char& ch : t) ch = letters[random() % letters.size()];
+    return t;
+  };
+  std::vector<std::string> names;
+  for (int i = 0; i < kMaxCountryEntries; ++i) names.push_back(text(8 + random() % 33));
+  for (int i = 0; i < 20; ++i) names[random() % names.size()] = text(1 + random() % 3);
+  const CountryTable table = MakeTable(names);
+  NameMatcher matcher(table);
+  std::vector<std::string> fields;
+  for (int i = 0; i < 3000; ++i) {
+    const std::string& name = names[random() % names.size()];
+    std::string core = name;
+    if (random() % 2 == 0) core = name.substr(random() % name.size());
+    if (random() % 3 == 0 && !core.empty()) core[random() % core.size()] = 'Q';
+    fields.push_back(text(random() % 6) + core + text(random() % 6));
+  }
+  for (const std::string& field : fields) {
+    ASSERT_EQ(matcher.FirstEntryIn(field), FindCountryEntry(table, field)) << field;
+    ASSERT_EQ(matcher.FirstEntryInRecordPass(field), PlainRecordPassEntry(table, field)) << field;
+  }
+  std::vector<std::string_view> views(fields.begin(), fields.end());
+  std::vector<int> entries(views.size(), -7);
+  for (size_t at = 0; at < views.size();) {
+    const size_t n = std::min<size_t>(1 + random() % 9, views.size() - at);
+    matcher.FirstEntriesInRecordPass(views.data() + at, n, entries.data() + at);
+    at += n;
+  }
+  for (size_t i = 0; i < views.size(); ++i) {
+    ASSERT_EQ(entries[i], PlainRecordPassEntry(table, fields[i])) << fields[i];
+  }
+}
+
 // Names too long for the automaton are still matched, by the scan.
 TEST(NameMatcherTest, HugeNamesFallBackToTheScan) {
   std::vector<std::string> names;
