@@ -100,6 +100,23 @@ int PlainRecordPassEntry(const CountryTable& table, std::string_view raw) {
   return pass.empty() ? -1 : FindCountryEntry(table, pass);
 }
 
+// The record pass's entries of `raws` found many at a time, two walked side
+// by side, in batches of 1 to 9, are each field's own.
+void CheckManyAtATime(NameMatcher& matcher, const CountryTable& table,
+                      const std::vector<std::string>& raws, std::mt19937& random) {
+  std::vector<std::string_view> views(raws.begin(), raws.end());
+  std::vector<int> entries(views.size(), -7);
+  for (size_t at = 0; at < views.size();) {
+    const size_t n = std::min<size_t>(1 + random() % 9, views.size() - at);
+    matcher.FirstEntriesInRecordPass(views.data() + at, n, entries.data() + at);
+    at += n;
+  }
+  for (size_t i = 0; i < views.size(); ++i) {
+    ASSERT_EQ(entries[i], PlainRecordPassEntry(table, raws[i]))
+        << "many at a time, raw \"" << raws[i] << "\"";
+  }
+}
+
 // Raw fields of every byte class (letters of both cases, blanks and the
 // punctuation the pass leaves out, NUL, code page 850 letters, UTF-8
 // sequences valid and broken) against tables of names in their table-pass
@@ -130,19 +147,9 @@ TEST(NameMatcherTest, RecordPassOfRawFieldsAgreesWithThePlainScan) {
           << "round " << round << " raw \"" << raw << "\"";
       raws.push_back(raw);
     }
-    // The same fields many at a time, two walked side by side, in batches
-    // of 1 to 9: fields of unequal lengths, and formed passes among them.
-    std::vector<std::string_view> views(raws.begin(), raws.end());
-    std::vector<int> entries(views.size(), -7);
-    for (size_t at = 0; at < views.size();) {
-      const size_t n = std::min<size_t>(1 + random() % 9, views.size() - at);
-      matcher.FirstEntriesInRecordPass(views.data() + at, n, entries.data() + at);
-      at += n;
-    }
-    for (size_t i = 0; i < views.size(); ++i) {
-      ASSERT_EQ(entries[i], PlainRecordPassEntry(table, raws[i]))
-          << "round " << round << " many at a time, raw \"" << raws[i] << "\"";
-    }
+    // The same fields many at a time: fields of unequal lengths, and
+    // formed passes among them.
+    ASSERT_NO_FATAL_FAILURE(CheckManyAtATime(matcher, table, raws, random)) << "round " << round;
   }
   // Every byte value a name: the class of the bytes the pass leaves out is
   // one past the 256 of the bytes.
@@ -195,16 +202,7 @@ TEST(NameMatcherTest, LargeTableAgreesWithThePlainScan) {
     ASSERT_EQ(matcher.FirstEntryIn(field), FindCountryEntry(table, field)) << field;
     ASSERT_EQ(matcher.FirstEntryInRecordPass(field), PlainRecordPassEntry(table, field)) << field;
   }
-  std::vector<std::string_view> views(fields.begin(), fields.end());
-  std::vector<int> entries(views.size(), -7);
-  for (size_t at = 0; at < views.size();) {
-    const size_t n = std::min<size_t>(1 + random() % 9, views.size() - at);
-    matcher.FirstEntriesInRecordPass(views.data() + at, n, entries.data() + at);
-    at += n;
-  }
-  for (size_t i = 0; i < views.size(); ++i) {
-    ASSERT_EQ(entries[i], PlainRecordPassEntry(table, fields[i])) << fields[i];
-  }
+  CheckManyAtATime(matcher, table, fields, random);
 }
 
 // Names too long for the automaton are still matched, by the scan.
