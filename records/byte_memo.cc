@@ -24,9 +24,9 @@ void* NewHugePages(size_t bytes) {
   char* const mapped = static_cast<char*>(p);
   const size_t lead = (kHugePage - reinterpret_cast<uintptr_t>(mapped) % kHugePage) % kHugePage;
   char* const aligned = mapped + lead;
-  // Only the aligned bytes stay mapped.
+  // Only the aligned bytes stay mapped (lead is below kHugePage).
   if (lead != 0) ::munmap(mapped, lead);
-  if (lead != kHugePage) ::munmap(aligned + bytes, kHugePage - lead);
+  ::munmap(aligned + bytes, kHugePage - lead);
   ::madvise(aligned, bytes, MADV_HUGEPAGE);
 #ifdef MADV_POPULATE_WRITE
   if (::madvise(aligned, bytes, MADV_POPULATE_WRITE) == 0) return aligned;

@@ -89,14 +89,14 @@ class NameMatcher {
   // The automaton, a row of cells per state, the start state first and
   // those in which a name ends last: the smallest entry index among the
   // names that end in the state, directly or as a suffix (when no name
-  // does, kNone, or 0xFFFF in the narrow table), then per byte class the move to the next state, then the
-  // state's own move, taken by a byte the record pass leaves out. Rows
-  // have an even number of cells (2 + classes_, and one more when that is
-  // odd), so that halved offsets still tell rows apart. A table whose
-  // halved offsets fit 16 bits is kept narrow (narrow_, half the memory:
-  // a new field's walk then finds more of its states in the caches), a
-  // larger one wide (wide_). One walk step is a load of a move and a
-  // compare with matched_move_.
+  // does, kNone, or 0xFFFF in the narrow table), then per byte class the
+  // move to the next state, then the state's own move, taken by a byte the
+  // record pass leaves out. Rows have an even number of cells (2 +
+  // classes_, and one more when that is odd), so that halved offsets still
+  // tell rows apart. A table whose halved offsets fit 16 bits is kept
+  // narrow (narrow_, half the memory: a new field's walk then finds more of
+  // its states in the caches), a larger one wide (wide_). One walk step is
+  // a load of a move and a compare with matched_move_.
   std::unique_ptr<uint32_t[]> wide_;
   std::unique_ptr<uint16_t[]> narrow_;
   std::string pass_;  // the record pass of a field that is not bytewise
