@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <deque>
 #include <exception>
 #include <memory>
@@ -601,6 +603,27 @@ void ReopenClosedStandardStreams() {
   }
 }
 
+// A test hook: with QUELVAR_TEST_EXIT_PAUSE_MS set, the run waits that long
+// at its very end, after the terminal is handed back, or until one of the
+// signals it handles is pending; a test sends signals into the moment
+// before the exit that way.
+void PauseAtExitForTests() {
+  const char* value = std::getenv("QUELVAR_TEST_EXIT_PAUSE_MS");
+  if (value == nullptr) return;
+  const int64_t deadline = NowMs() + std::atoi(value);
+  sigset_t pending;
+  const timespec tick{0, 1000000};
+  for (;;) {
+    sigemptyset(&pending);
+    sigpending(&pending);
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGWINCH, SIGTSTP}) {
+      if (sigismember(&pending, s)) return;
+    }
+    if (NowMs() >= deadline) return;
+    nanosleep(&tick, nullptr);
+  }
+}
+
 }  // namespace
 
 int RunProgram(void (*body)()) {
@@ -625,6 +648,8 @@ int RunProgram(void (*body)()) {
   c.last_render_ms = CoarseNowMs();
 
   int status = RunAndEnd(body);
+  // The status is decided: from here to the exit no signal may change it.
+  HoldSignalsUntilExit();
 
   if (c.display_tty) {
     // A signal ends the run where an orderly end would leave the cursor,
@@ -638,7 +663,7 @@ int RunProgram(void (*body)()) {
   }
   FlushStream();
   RestoreTerminalMode();
-  RestoreSignalHandlers();
+  PauseAtExitForTests();
   return status;
 }
 

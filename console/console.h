@@ -16,7 +16,9 @@
 // shows). With standard output redirected, the report line also goes to
 // standard error, unless that is the same file. A terminal too small for
 // the screen gives a message on standard error and 1 before `body` runs,
-// and nothing is drawn.
+// and nothing is drawn. Once the status is decided, the signals the run
+// handles are held until the process has exited, so that none arriving in
+// that moment changes it.
 int RunProgram(void (*body)());
 
 // Screen operations on the program's screen.

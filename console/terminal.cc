@@ -145,6 +145,11 @@ void RestoreSignalHandlers() {
   g_display_fd = -1;
 }
 
+void HoldSignalsUntilExit() {
+  sigset_t handled = HandledSet();
+  sigprocmask(SIG_BLOCK, &handled, nullptr);
+}
+
 bool SignalArrived() { return g_any != 0; }
 
 int PendingEndSignal() {

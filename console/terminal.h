@@ -17,6 +17,12 @@
 // the program (-1: none).
 void InstallSignalHandlers(int display_fd);
 void RestoreSignalHandlers();
+// Once the run's status is decided: the handled signals are blocked for
+// the rest of the process, its exit included, so that one arriving in that
+// moment neither kills it nor changes its status (a blocked signal still
+// pending at the exit is dropped). The handlers stay, and so does the
+// ignored SIGPIPE.
+void HoldSignalsUntilExit();
 // True once a handled signal arrived that TakeSignals has not yet taken: one
 // read of a volatile flag, cheap enough for every poll.
 bool SignalArrived();

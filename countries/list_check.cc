@@ -119,8 +119,10 @@ std::string DescribeFinding(const ListFinding& finding, const CountryTable& as_r
   const int i = entry(finding.line);
   const bool has_entry = i >= 1 && i <= as_read.EntryCount;
   const std::string name = has_entry ? Quoted(as_read.CountryName[i]) : std::string();
-  const std::string code1 = has_entry ? Quoted(compared(as_read.FirstCode[i])) : std::string();
-  const std::string code2 = has_entry ? Quoted(compared(as_read.SecondCode[i])) : std::string();
+  const std::string code1 =
+      has_entry ? Quoted(NormalizeCountryCode(as_read.FirstCode[i])) : std::string();
+  const std::string code2 =
+      has_entry ? Quoted(NormalizeCountryCode(as_read.SecondCode[i])) : std::string();
   std::string other;
   std::string other_compared;
   if (finding.other_line >= 2 && entry(finding.other_line) <= as_read.EntryCount) {

@@ -362,10 +362,17 @@ std::string NormalizeCountryName(std::string_view text, std::string_view transla
   return out;
 }
 
+std::string NormalizeCountryCode(std::string_view text) {
+  std::string out;
+  NormalizeBytes(text, TableTranslation, out);
+  return out;
+}
+
 void NormalizeTable(CountryTable& table) {
   for (int i = 1; i <= table.EntryCount; ++i) {
-    for (std::string* field : {&table.CountryName[i], &table.FirstCode[i], &table.SecondCode[i]}) {
-      *field = NormalizeCountryName(*field, TableTranslation);
+    table.CountryName[i] = NormalizeCountryName(table.CountryName[i], TableTranslation);
+    for (std::string* code : {&table.FirstCode[i], &table.SecondCode[i]}) {
+      *code = NormalizeCountryCode(*code);
     }
   }
 }

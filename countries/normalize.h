@@ -41,6 +41,11 @@ unsigned char RecordPassOfByte(unsigned char b);
 // sequence, which passes in its code page 850 form.
 bool RecordPassIsBytewise(std::string_view text);
 
-// The table pass: every field of entries 1 to EntryCount normalised in
-// place with TableTranslation.
+// A code of the list as it is compared and written: UpperCase, then
+// TranslateChars with TableTranslation, then RemoveBlanks, of its own bytes.
+// Only names are read as UTF-8: a code keeps the list's bytes.
+std::string NormalizeCountryCode(std::string_view text);
+
+// The table pass: every name of entries 1 to EntryCount normalised in place
+// with TableTranslation, and both codes with NormalizeCountryCode.
 void NormalizeTable(CountryTable& table);

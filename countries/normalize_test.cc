@@ -245,4 +245,20 @@ TEST(NormalizeTest, TablePassOverEveryFieldOfTheEntriesOnly) {
   EXPECT_EQ(table.CountryName[3], "beyond the count");
 }
 
+// Only names are read as UTF-8: codes keep the list's bytes, upper-cased
+// and translated as any code (é in UTF-8 is C3 A9, which no step changes;
+// read as UTF-8 it would become code page 850 É, 90h).
+TEST(NormalizeTest, TablePassKeepsTheBytesOfCodesInUtf8) {
+  CountryTable table;
+  table.EntryCount = 1;
+  table.CountryName[1] = "Fran\xc3\xa7" "e";
+  table.FirstCode[1] = "2-50";
+  table.SecondCode[1] = "fr\xc3\xa9";
+  NormalizeTable(table);
+  EXPECT_EQ(table.CountryName[1], "FRAN\x80" "E") << "the name compares in code page 850";
+  EXPECT_EQ(table.FirstCode[1], "250");
+  EXPECT_EQ(table.SecondCode[1], "FR\xc3\xa9");
+  EXPECT_EQ(NormalizeCountryCode("u.k. \x82"), "UK\x90") << "code page 850 letters upper-cased";
+}
+
 }  // namespace

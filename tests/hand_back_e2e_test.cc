@@ -4,6 +4,7 @@
 // prompt should start; an end before anything was drawn leaves the terminal
 // as it was.
 #include <signal.h>
+#include <string.h>
 
 #include <gtest/gtest.h>
 
@@ -173,6 +174,46 @@ INSTANTIATE_TEST_SUITE_P(Endings, HandBackTest, testing::ValuesIn(AllCases()),
                            return e2e::BinaryLabel(std::get<0>(p.param)) + "_" +
                                   std::get<1>(p.param).name;
                          });
+
+// A signal in the moment between the terminal's hand-back and the exit
+// changes nothing: the run ends with its own status, not killed. The test
+// hook holds the program there until the signal is pending.
+TEST(HandBack, SignalAfterTheEndKeepsTheRunsStatus) {
+  struct Case {
+    const char* name;
+    std::string answers;
+    int end_signal;  // sent after the answers to end the run, or 0
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {"AllRecordsDone", FixedAnswers("out.txt"), 0, 0},
+      {"EmptyAnswer", std::string(keys::kEnter), 0, 0},
+      {"Sigterm", "abc", SIGTERM, 128 + SIGTERM},
+  };
+  for (const std::string& binary : e2e::Binaries()) {
+    for (const Case& c : cases) {
+      for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(std::string(c.name) + " " + strsignal(signal) + " " + binary);
+        SessionOptions o{.binary = Installed(binary),
+                         .env = {"QUELVAR_TEST_EXIT_PAUSE_MS=20000"}};
+        o.cwd = e2e::TempDir();
+        e2e::WriteFile(o.cwd + "/in.txt", "France\r\nAtlantis\r\n");
+        TerminalSession s(o);
+        ASSERT_TRUE(s.WaitForText(kInputPrompt, 5, 5)) << s.Screen();
+        s.Type(c.answers);
+        if (c.end_signal != 0) {
+          ASSERT_TRUE(s.WaitForText(c.answers, 5, 20)) << s.Screen();
+          s.Signal(c.end_signal);
+        }
+        ASSERT_TRUE(s.WaitUntil([&] { return s.Output().ends_with("\x1b[0 q\x1b[?25h"); }))
+            << s.Screen();
+        s.Signal(signal);
+        EXPECT_EQ(s.WaitExit(), c.status) << s.Screen();
+        EXPECT_EQ(s.SettingsNow(), s.SettingsBefore());
+      }
+    }
+  }
+}
 
 // Too small a terminal is refused before anything is drawn: the message is
 // the only thing written, and the earlier program's screen stays.
