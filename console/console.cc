@@ -107,6 +107,12 @@ struct Console {
   bool input_end = false;
   bool after_cr = false;  // the last byte taken was CR: an LF now is its pair
 
+  // Bytes the terminal still holds that were typed before raw mode, when
+  // its line discipline turned CR into LF: a LF among them not after a CR
+  // is Enter.
+  size_t typed_before_raw = 0;
+  bool typed_after_cr = false;
+
   // How the run ended, for handing the terminal back.
   bool ended_by_signal = false;
   bool pause_line_shown = false;  // "Press any key to return to system"
@@ -223,6 +229,14 @@ void Resize() {
   }
 }
 
+// Raw mode on the keyboard, noting what was typed before it.
+void EnterRawKeyboard() {
+  Console& c = console;
+  if (!EnterRawMode(STDIN_FILENO)) return;
+  c.typed_before_raw = BytesTypedBeforeRawMode();
+  c.typed_after_cr = false;
+}
+
 // SIGTSTP from outside (no key sends it in raw mode): the terminal as it
 // was, stop; once continued, raw mode again and the whole screen redrawn.
 void Suspend() {
@@ -233,7 +247,7 @@ void Suspend() {
   StopProcess();
   // The redraw waits for the next frame, which then also covers the SIGCONT
   // that continued the program.
-  if (c.keyboard_tty) EnterRawMode(STDIN_FILENO);
+  if (c.keyboard_tty) EnterRawKeyboard();
   Resize();
 }
 
@@ -250,7 +264,7 @@ void HandleSignals() {
     if (s & Bit(SIGINT)) console.keys.push_back(std::string(2, '\0'));
     if (s & Bit(SIGTSTP)) Suspend();
     if (s & Bit(SIGCONT)) {
-      if (console.keyboard_tty) EnterRawMode(STDIN_FILENO);
+      if (console.keyboard_tty) EnterRawKeyboard();
       Resize();
     }
     if (s & Bit(SIGWINCH)) Resize();
@@ -273,6 +287,13 @@ void Pump(bool readable) {
     size_t n = ReadAvailable(STDIN_FILENO, buffer, sizeof buffer);
     if (n == 0) break;
     got = true;
+    const size_t typed_before = std::min(n, c.typed_before_raw);
+    for (size_t i = 0; i < typed_before; ++i) {
+      const bool cr = buffer[i] == '\r';
+      if (buffer[i] == '\n' && !c.typed_after_cr) buffer[i] = '\r';
+      c.typed_after_cr = cr;
+    }
+    c.typed_before_raw -= typed_before;
     c.decoder.Feed(std::string_view(buffer, n), c.decoded);
     if (n < sizeof buffer) break;
   }
@@ -336,6 +357,7 @@ void EmptyKeyboard() {
   char buffer[512];
   while (ReadAvailable(STDIN_FILENO, buffer, sizeof buffer) > 0) {
   }
+  c.typed_before_raw = 0;
   c.decoder.Reset();
 }
 
@@ -644,7 +666,7 @@ int RunProgram(void (*body)()) {
     c.renderer.SetSize(size);
   }
   InstallSignalHandlers(c.display_tty ? STDOUT_FILENO : -1);
-  if (c.keyboard_tty) EnterRawMode(STDIN_FILENO);
+  if (c.keyboard_tty) EnterRawKeyboard();
   c.last_render_ms = CoarseNowMs();
 
   int status = RunAndEnd(body);

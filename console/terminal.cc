@@ -50,6 +50,7 @@ struct termios g_saved;
 int g_keyboard_fd = -1;
 int g_display_fd = -1;
 volatile sig_atomic_t g_raw = 0;
+size_t g_typed_before_raw = 0;
 bool g_atexit_registered = false;
 
 void NoteSignal(int signal) {
@@ -240,8 +241,17 @@ bool EnterRawMode(int fd) {
   // TCSANOW keeps what was typed ahead: it is read as keys.
   if (tcsetattr(fd, TCSANOW, &raw) != 0) return false;
   g_raw = 1;
+  // Counted after the change: a byte arriving in between is taken as typed
+  // before it, which matters only for a Ctrl+J in that very moment.
+  int waiting = 0;
+  g_typed_before_raw = 0;
+  if ((g_saved.c_iflag & ICRNL) != 0 && ioctl(fd, FIONREAD, &waiting) == 0 && waiting > 0) {
+    g_typed_before_raw = static_cast<size_t>(waiting);
+  }
   return true;
 }
+
+size_t BytesTypedBeforeRawMode() { return g_typed_before_raw; }
 
 void RestoreTerminalMode() {
   if (!g_raw) return;

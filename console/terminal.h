@@ -4,6 +4,7 @@
 // escape sequences that show it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -62,6 +63,11 @@ bool TerminalTakesUtf8();
 // a crash or an exit that bypasses the console.
 bool EnterRawMode(int fd);
 void RestoreTerminalMode();
+// How many bytes were waiting on the keyboard's terminal when EnterRawMode
+// last set raw mode, if the settings before it turned CR into LF (0 when
+// they did not): they were typed under the line discipline, so each Enter
+// among them arrives as a LF.
+size_t BytesTypedBeforeRawMode();
 
 // Waits until `fd` can be read, a handled signal arrives or `timeout_ms`
 // passes (-1: no limit). Returns true when it can be read. No signal is

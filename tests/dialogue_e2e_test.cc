@@ -645,3 +645,42 @@ INSTANTIATE_TEST_SUITE_P(Dialogue, DialogueScreenTest, ::testing::ValuesIn(e2e::
                          [](const auto& param_info) { return e2e::BinaryLabel(param_info.param); });
 
 }  // namespace
+
+namespace {
+
+// Answers typed before the program sets raw mode went through the
+// terminal's line discipline, which turned each Enter into LF: they still
+// end their answers, and the run goes through.
+TEST(DialogueTypedAhead, EnterTypedBeforeTheFirstScreenEndsTheAnswer) {
+  for (const std::string& binary : e2e::Binaries()) {
+    SCOPED_TRACE(binary);
+    SessionOptions o{.binary = Installed(binary, kCountries),
+                     .typed_ahead = "in.txt\rout.txt\rF\r41\r20\r"};
+    o.cwd = e2e::TempDir();
+    e2e::WriteFile(o.cwd + "/in.txt", FixedRecord("Marie", "Lyon", "France") + "\r\n");
+    TerminalSession s(o);
+    EXPECT_EQ(s.WaitExit(), 0) << s.Screen();
+    EXPECT_EQ(e2e::ReadFile(o.cwd + "/out.txt"),
+              FixedRecord("Marie", "Lyon", "France") + "  250FRA\r\n");
+    EXPECT_EQ(s.SettingsNow(), s.SettingsBefore());
+  }
+}
+
+// Once the program reads the keys itself, Ctrl+J (LF) does nothing in an
+// answer, however soon after the first screen it is typed.
+TEST(DialogueTypedAhead, CtrlJTypedLaterIsIgnored) {
+  for (const std::string& binary : e2e::Binaries()) {
+    SCOPED_TRACE(binary);
+    TerminalSession s({.binary = Installed(binary, kCountries)});
+    ASSERT_TRUE(s.WaitForText(kInputPrompt, 5, 5)) << s.Screen();
+    s.Type("ab\ncd\n");
+    ASSERT_TRUE(s.WaitForText(std::string(kInputPrompt) + "abcd", 5, 5)) << s.Screen();
+    s.Type("\n");
+    EXPECT_FALSE(s.WaitForText("does not exist", 7, 0, 300ms)) << s.Screen();
+    EXPECT_EQ(s.CursorRow(), 5);
+    s.Type(kEnter);
+    EXPECT_TRUE(s.WaitForText("abcd does not exist", 7)) << s.Screen();
+  }
+}
+
+}  // namespace

@@ -143,14 +143,20 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
 
 // In a freshly forked child: signals as a shell would leave them, and no
 // descriptor of the test process but `keep` beyond the standard three.
-void ResetChild(int keep) {
+void ResetChild(int keep, int keep_too = -1) {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
   for (int s = 1; s < NSIG; ++s)
     if (s != SIGKILL && s != SIGSTOP) signal(s, SIG_DFL);
-  if (keep > 3) close_range(3, keep - 1, 0);
-  close_range(std::max(3, keep + 1), ~0U, 0);
+  int kept[2] = {std::min(keep, keep_too), std::max(keep, keep_too)};
+  int from = 3;
+  for (int fd : kept) {
+    if (fd < from) continue;
+    if (fd > from) close_range(static_cast<unsigned>(from), static_cast<unsigned>(fd - 1), 0);
+    from = fd + 1;
+  }
+  close_range(static_cast<unsigned>(from), ~0U, 0);
 }
 
 void WriteAllInChild(int fd, const void* data, size_t size) {
@@ -451,6 +457,11 @@ TerminalSession::TerminalSession(const SessionOptions& options) : impl_(new Impl
   // it cannot start the program, through this pipe (closed by the exec).
   int sync[2];
   if (pipe2(sync, O_CLOEXEC) != 0) Fail("pipe2");
+  // The program waits on this pipe before its exec while keys are typed
+  // ahead, until the terminal has taken them in under its line discipline.
+  int go[2] = {-1, -1};
+  const bool typed_ahead = !options.typed_ahead.empty();
+  if (typed_ahead && pipe2(go, O_CLOEXEC) != 0) Fail("pipe2");
 
   winsize ws{};
   ws.ws_row = static_cast<unsigned short>(options.rows);
@@ -471,7 +482,7 @@ TerminalSession::TerminalSession(const SessionOptions& options) : impl_(new Impl
     termios t{};
     tcgetattr(STDOUT_FILENO, &t);
     WriteAllInChild(sync[1], &t, sizeof t);
-    ResetChild(sync[1]);
+    ResetChild(sync[1], go[0]);
     pid_t program = fork();
     if (program == 0) {
       setpgid(0, 0);
@@ -487,6 +498,11 @@ TerminalSession::TerminalSession(const SessionOptions& options) : impl_(new Impl
         int fd = open(stdin_file, O_RDONLY);
         if (fd < 0 || dup2(fd, STDIN_FILENO) < 0) err = errno;
         if (fd > STDIN_FILENO) close(fd);
+      }
+      if (err == 0 && typed_ahead) {
+        char byte;
+        while (read(go[0], &byte, 1) < 0 && errno == EINTR) {
+        }
       }
       if (err == 0) {
         execvpe(argv[0], argv.data(), envp.data());
@@ -513,12 +529,29 @@ TerminalSession::TerminalSession(const SessionOptions& options) : impl_(new Impl
     _exit(128 + WTERMSIG(st));
   }
   close(sync[1]);
+  if (typed_ahead) close(go[0]);
   m.leader = pid;
   fcntl(m.master, F_SETFD, FD_CLOEXEC);
   termios before{};
   size_t got = ReadFully(sync[0], &before, sizeof before);
   pid_t program = -1;
   size_t got_pid = ReadFully(sync[0], &program, sizeof program);
+  // Keys typed before the program starts: the terminal has taken them in
+  // once it echoes them (every byte gives at least one byte of echo).
+  std::string early;
+  if (typed_ahead) {
+    WriteAllInChild(m.master, options.typed_ahead.data(), options.typed_ahead.size());
+    auto deadline = Clock::now() + std::chrono::seconds(5);
+    char buf[4096];
+    while (early.size() < options.typed_ahead.size() && MillisLeft(deadline) > 0) {
+      pollfd p{m.master, POLLIN, 0};
+      if (poll(&p, 1, kPollSliceMs) <= 0 || !(p.revents & POLLIN)) continue;
+      ssize_t n = read(m.master, buf, sizeof buf);
+      if (n > 0) early.append(buf, static_cast<size_t>(n));
+    }
+    WriteAllInChild(go[1], "g", 1);
+    close(go[1]);
+  }
   int err = 0;
   size_t got_err = ReadFully(sync[0], &err, sizeof err);
   close(sync[0]);
@@ -554,6 +587,7 @@ TerminalSession::TerminalSession(const SessionOptions& options) : impl_(new Impl
   vterm_screen_reset(m.screen, 1);
   vterm_input_write(m.vt, options.initial_screen.data(), options.initial_screen.size());
   vterm_screen_flush_damage(m.screen);
+  if (!early.empty()) m.Feed(early.data(), early.size());
   m.replies.clear();  // no one asked: the program has not started yet
 }
 

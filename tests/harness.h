@@ -76,6 +76,9 @@ struct SessionOptions {
   // Bytes the emulator shows before the program starts, as an earlier
   // program would have left the screen (not part of Output()).
   std::string initial_screen{};
+  // Keys typed before the program starts, taken in by the terminal under
+  // its line discipline as it is then (CR turned into LF, echo on).
+  std::string typed_ahead{};
 };
 
 // One run of the program under a pseudo-terminal of rows x columns. A size
