@@ -677,6 +677,12 @@ int RunProgram(void (*body)()) {
     // A signal ends the run where an orderly end would leave the cursor,
     // unless the report's pause line stands there.
     if (c.ended_by_signal && !c.pause_line_shown) c.screen.MoveCursor(23, 1);
+    // The size the terminal has now: a resize just before the end may not
+    // have been looked at.
+    const TerminalSize size = QueryTerminalSize(STDOUT_FILENO);
+    if (size.rows != c.renderer.size().rows || size.columns != c.renderer.size().columns) {
+      c.renderer.SetSize(size);
+    }
     Render();
     c.frame.clear();
     c.renderer.HandBack(c.screen, c.frame);

@@ -405,7 +405,15 @@ void Renderer::Frame(const Screen& screen, int beeps, std::string& out) {
 
 void Renderer::HandBack(const Screen& screen, std::string& out) const {
   int row = screen.row() - offset_;
-  if (row < 1 || row > std::min(size_.rows, kScreenRows)) return;
+  const int rows = std::min(size_.rows, kScreenRows);
+  if (row < 1) return;
+  if (row > rows) {
+    // A terminal made shorter than the cursor's row: the shell's prompt
+    // starts on its last row.
+    AppendMove(out, rows, 1);
+    out += "\x1b[J";
+    return;
+  }
   if (screen.column() > kScreenColumns) {
     if (row >= size_.rows) return;
     AppendMove(out, row + 1, 1);

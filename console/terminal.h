@@ -107,8 +107,11 @@ class Renderer {
   // cleared from the cursor to its end, so that the shell's prompt starts on
   // a clean line; nothing above the cursor's row changes. A cursor in the
   // pending-wrap column keeps the glyph in column 80: the clear starts on
-  // the next row. Nothing when the cursor is outside the rows shown.
+  // the next row. A cursor below the rows shown (a terminal made shorter)
+  // counts as at the start of the last one; nothing when it is above them.
   void HandBack(const Screen& screen, std::string& out) const;
+
+  TerminalSize size() const { return size_; }
 
   // The first model row the terminal shows.
   int first_row() const { return offset_ + 1; }

@@ -156,6 +156,9 @@ TEST(Renderer, HandBackClearsFromTheCursorDown) {
            Case{"pending wrap on a taller terminal", 30, 25, 81, false, "\x1b[26;1H\x1b[J"},
            Case{"24 rows showing 2 to 25", 24, 25, 1, false, "\x1b[24;1H\x1b[J"},
            Case{"24 rows, cursor above the view", 24, 1, 1, true, ""},
+           Case{"made shorter than the cursor's row", 20, 23, 1, false, "\x1b[20;1H\x1b[J"},
+           Case{"made shorter, pending wrap below", 20, 22, 81, false, "\x1b[20;1H\x1b[J"},
+           Case{"made shorter, cursor on the last row", 20, 20, 5, false, "\x1b[20;5H\x1b[J"},
        }) {
     Screen s;
     Renderer r;

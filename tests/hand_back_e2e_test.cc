@@ -175,6 +175,29 @@ INSTANTIATE_TEST_SUITE_P(Endings, HandBackTest, testing::ValuesIn(AllCases()),
                                   std::get<1>(p.param).name;
                          });
 
+// A terminal made shorter than row 23 during the run: the end still moves
+// the cursor and clears, on the last row the terminal has.
+TEST(HandBack, TerminalMadeShorterThanTheEndsRow) {
+  for (const std::string& binary : e2e::Binaries()) {
+    for (int rows : {20, 12}) {
+      SCOPED_TRACE(binary + " " + std::to_string(rows) + " rows");
+      SessionOptions o{.binary = Installed(binary)};
+      o.cwd = e2e::TempDir();
+      e2e::WriteFile(o.cwd + "/in.txt", "France\r\nAtlantis\r\n");
+      TerminalSession s(o);
+      ASSERT_TRUE(s.WaitForText(kInputPrompt, 5, 5)) << s.Screen();
+      s.Resize(rows, 80);
+      s.Type(FixedAnswers("out.txt"));
+      EXPECT_EQ(s.WaitExit(), 0) << s.Screen();
+      EXPECT_EQ(s.CursorRow(), rows) << s.Screen();
+      EXPECT_EQ(s.CursorColumn(), 1) << s.Screen();
+      EXPECT_EQ(s.TextFromCursor(), "") << s.Screen();
+      EXPECT_TRUE(Trimmed(s.Row(7)).starts_with("    Processing Record:   2")) << s.Screen();
+      EXPECT_TRUE(s.CursorVisible());
+    }
+  }
+}
+
 // A signal in the moment between the terminal's hand-back and the exit
 // changes nothing: the run ends with its own status, not killed. The test
 // hook holds the program there until the signal is pending.
