@@ -38,8 +38,15 @@ install(FILES ${links}/bin/quelvar ${links}/bin/quelvar-check-list
 install(FILES ${man_pages} DESTINATION share/man/man1 COMPONENT programs)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/copyright
   DESTINATION share/doc/quelvar COMPONENT programs)
-install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/
-  DESTINATION share/doc/quelvar/examples COMPONENT programs)
+# The examples the repository keeps, named one by one: the README's example
+# session writes its label files and log into examples/, and those are
+# neither kept nor shipped. The package test checks this list against the
+# files git tracks there.
+foreach(example customers.txt customers.csv expected/labels.txt expected/labels.csv)
+  get_filename_component(example_dir ${example} DIRECTORY)
+  install(FILES ${CMAKE_SOURCE_DIR}/examples/${example}
+    DESTINATION share/doc/quelvar/examples/${example_dir} COMPONENT programs)
+endforeach()
 
 # The list: beside the programs in a plain installation; in the package in
 # /etc, reached through a link. Neither component is in the other's way:
@@ -90,5 +97,9 @@ add_test(NAME install.layout
 add_test(NAME install.package
   COMMAND bash ${CMAKE_SOURCE_DIR}/tests/package_test.sh ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}
     ${PROJECT_VERSION})
+add_test(NAME install.scripts_run
+  COMMAND bash ${CMAKE_SOURCE_DIR}/tests/scripts_run_test.sh ${CMAKE_SOURCE_DIR})
+set_tests_properties(install.scripts_run PROPERTIES SKIP_RETURN_CODE 77)
 set_tests_properties(man.quelvar.1 man.quelvar-check-list.1 install.layout install.package
+  install.scripts_run
   PROPERTIES LABELS install TIMEOUT 300)

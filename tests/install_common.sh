@@ -15,16 +15,36 @@ listing() {
     LC_ALL=C sort
 }
 
+# The files of examples/ that are shipped, relative to it: those git tracks
+# there (in a source tree outside git, those it would track: what it
+# ignores left out), so that nothing the README's session writes there, or
+# anything else untracked, can pass for an example.
+example_files() {
+  local source="$1"
+  if git -C "$source" rev-parse --is-inside-work-tree > /dev/null 2>&1; then
+    git -C "$source/examples" ls-files --full-name . | sed 's|^examples/||'
+  else
+    (cd "$source/examples" && find . -type f -printf '%P\n' |
+      grep -v -x -e labels.txt -e labels.csv -e session.log)
+  fi
+}
+
 # The expected entries of the documentation directory DOC (relative), with
-# the examples as the source tree has them.
+# the examples the source tree ships.
 doc_listing() {
-  local source="$1" doc="$2"
+  local source="$1" doc="$2" file dir
   echo "drwxr-xr-x $doc"
   echo "-rw-r--r-- $doc/README.md"
   echo "-rw-r--r-- $doc/copyright"
-  (cd "$source/examples" && find . -mindepth 1 \( -type d -printf "drwxr-xr-x $doc/examples/%P\n" \) \
-    -o -printf "-rw-r--r-- $doc/examples/%P\n")
   echo "drwxr-xr-x $doc/examples"
+  example_files "$source" | while read -r file; do
+    echo "-rw-r--r-- $doc/examples/$file"
+    dir="$(dirname "$file")"
+    while [[ "$dir" != . ]]; do
+      echo "drwxr-xr-x $doc/examples/$dir"
+      dir="$(dirname "$dir")"
+    done
+  done | LC_ALL=C sort -u
 }
 
 # Compares two listings given as files; shows the difference when they differ.
