@@ -45,17 +45,17 @@ constexpr unsigned kPollStride = 64;
 constexpr int kKeyWaitMs = 50;
 // The pause before "Press any key to return to system" waits for a key.
 constexpr int kReportPauseMs = 300;
-// A redirected standard output gets a count line a record: it goes out in
-// pieces of this much, which a file takes at a tenth less of the kernel's
-// time than pieces a quarter the size.
+// A redirected standard output goes out in pieces of this much, which a
+// file takes at a tenth less of the kernel's time than pieces a quarter the
+// size.
 constexpr size_t kStreamFlushSize = 256 * 1024;
 constexpr size_t kStreamCapacity = 2 * kStreamFlushSize;
 constexpr size_t kInputBufferSize = 64 * 1024;
 // The most by which the counter on the screen is counted up in its cells.
 constexpr int32_t kCountUpStepsMax = 64;
-// The longest counter label whose line is kept formed.
-constexpr size_t kCounterLabelMax = 48;
-constexpr size_t kCounterLineRoom = 160;
+// The stream gets the count line of record 1 and of every this many: one a
+// record would make the log of a long run larger than its output.
+constexpr int32_t kStreamCountEvery = 10000;
 // An exception of no kind the console knows is a fault of the program: it is
 // reported with a number outside the message table.
 constexpr int kInternalErrorNumber = 51;
@@ -84,15 +84,13 @@ struct Console {
   PageBuffer stream;
   size_t stream_size = 0;
 
-  // The counter line: the number's text for the screen; in the stream the
-  // whole line as last written (label, number, CR LF) while the label is
-  // short and holds no CR or LF, its number counted up in place.
+  // The counter line: the number's text for the screen.
   NumberLineCounter counter;
-  // Larger than any line kept, so that no copy of it can read past it.
-  char counter_line[kCounterLineRoom];
-  size_t counter_label_size = 0;
-  size_t counter_line_size = 0;  // 0: not formed
-  int32_t counter_number = 0;
+  // In the stream: the last counter line shown and not yet written, which
+  // the run's ending writes.
+  bool stream_counter_pending = false;
+  std::string stream_counter_label;
+  int32_t stream_counter_number = 0;
   // On the screen: the last counter line's label, number, the size of its
   // text, and the screen's version right after it.
   std::string screen_counter_label;
@@ -190,6 +188,18 @@ void StreamPrinted(std::string_view bytes) {
     StreamBytes("\r\n", 2);
     p = line_end + 1;
   }
+  if (console.stream_size >= kStreamFlushSize) FlushStream();
+}
+
+// PrintNumberLine in the stream. Formed in place; the number's text holds no
+// CR or LF.
+void StreamNumberLine(int32_t number) {
+  const size_t length = NumberLineLength(number);
+  char* out = StreamRoom(length + 2);
+  PutNumberLineText(number, out, length);
+  out[length] = '\r';
+  out[length + 1] = '\n';
+  console.stream_size += length + 2;
   if (console.stream_size >= kStreamFlushSize) FlushStream();
 }
 
@@ -497,6 +507,23 @@ std::string NextAnswerKey() {
 
 // ---- Endings ----
 
+// The counter line in the stream, as PrintText(label) and
+// PrintNumberLine(number) would write it, without looking at signals: the
+// count reached is written whatever comes next.
+void WriteStreamCounterLine(std::string_view label, int32_t number) {
+  StreamPrinted(label);
+  StreamNumberLine(number);
+}
+
+// The last counter line shown in the stream, if it was not written: the
+// first thing every ending writes.
+void WritePendingCounterLine() {
+  Console& c = console;
+  if (!c.stream_counter_pending) return;
+  c.stream_counter_pending = false;
+  WriteStreamCounterLine(c.stream_counter_label, c.stream_counter_number);
+}
+
 RunError ErrorAtHere(int number) {
   try {
     RaiseRunError(number);
@@ -571,6 +598,7 @@ int Report(const RunError& e) {
 // way (a signal during the key wait, a failing close after a normal end),
 // which the caller then ends in its turn.
 int End(std::exception_ptr way) {
+  WritePendingCounterLine();
   try {
     std::rethrow_exception(way);
   } catch (const NormalEnd&) {
@@ -738,48 +766,33 @@ void PrintNumberLine(int32_t number) {
     console.screen.PrintNumberLine(number);
     MaybeRender();
   } else {
-    // Formed in place; the number's text holds no CR or LF.
-    const size_t length = NumberLineLength(number);
-    char* out = StreamRoom(length + 2);
-    PutNumberLineText(number, out, length);
-    out[length] = '\r';
-    out[length + 1] = '\n';
-    console.stream_size += length + 2;
-    if (console.stream_size >= kStreamFlushSize) FlushStream();
+    StreamNumberLine(number);
   }
 }
 
-// The stream's counter line for `number` after `label`: the kept line with
-// its number counted up in place when it follows the last one, else formed
-// afresh; nullptr when the label cannot be kept.
-const char* CounterLine(std::string_view label, int32_t number) {
+namespace {
+
+// The counter lines in the stream for the numbers after `from` up to `to`,
+// shown one after another: those of 1 and of every kStreamCountEvery-th
+// number are written, and `to` is left for the ending to write if it is
+// not one of them.
+void ShowStreamCounterLines(std::string_view label, int32_t from, int32_t to) {
   Console& c = console;
-  char* line = c.counter_line;
-  const size_t n = c.counter_label_size;
-  char* text = line + n;
-  const size_t text_size = c.counter_line_size - n - 2;
-  if (c.counter_line_size != 0 && label.size() == n && number > 0 &&
-      number - 1 == c.counter_number && SameBytes(line, label.data(), n) &&
-      NumberLineCounter::FitsOneMore(text, text_size)) {
-    NumberLineCounter::CountUp(text, text_size);
-    c.counter_number = number;
-    return line;
+  if (to <= from) return;
+  if (from < 1 && to >= 1) WriteStreamCounterLine(label, 1);
+  for (int64_t n = (static_cast<int64_t>(std::max(from, 0)) / kStreamCountEvery + 1) *
+                   kStreamCountEvery;
+       n <= to; n += kStreamCountEvery) {
+    WriteStreamCounterLine(label, static_cast<int32_t>(n));
   }
-  if (label.size() > kCounterLabelMax ||
-      FindLineEnd(label.data(), label.data() + label.size()) != label.data() + label.size()) {
-    c.counter_line_size = 0;
-    return nullptr;
+  c.stream_counter_pending = to != 1 && to % kStreamCountEvery != 0;
+  if (c.stream_counter_pending) {
+    c.stream_counter_label.assign(label);
+    c.stream_counter_number = to;
   }
-  CopyBytes(line, label.data(), label.size());
-  const size_t length = NumberLineLength(number);
-  PutNumberLineText(number, line + label.size(), length);
-  line[label.size() + length] = '\r';
-  line[label.size() + length + 1] = '\n';
-  c.counter_label_size = label.size();
-  c.counter_line_size = label.size() + length + 2;
-  c.counter_number = number;
-  return line;
 }
+
+}  // namespace
 
 namespace {
 
@@ -823,17 +836,7 @@ void PrintCounterLine(int row, int column, std::string_view label, int32_t numbe
     return;
   }
   if (!c.screen.MoveCursor(row, column)) RaiseRunError(kErrIllegalFunctionCall);
-  const char* line = CounterLine(label, number);
-  if (line == nullptr) {
-    StreamPrinted(label);
-    PrintNumberLine(number);
-    return;
-  }
-  if (!c.stream) c.stream = NewPageBuffer(kStreamCapacity);
-  if (c.stream_size + c.counter_line_size > kStreamCapacity) FlushStream();
-  CopyBytes(c.stream.get() + c.stream_size, line, c.counter_line_size);
-  c.stream_size += c.counter_line_size;
-  if (c.stream_size >= kStreamFlushSize) FlushStream();
+  ShowStreamCounterLines(label, number - 1, number);
 }
 
 namespace {
@@ -878,34 +881,6 @@ inline size_t PollsWithoutLook(const Console& c, bool& clocked) {
   }
   clocked = true;
   return kPollStride - 1 - c.polls_unclocked;
-}
-
-// The counter lines of the n numbers after the one whose line is `line`
-// (`line_size` bytes, its last digit at `last`), one after another from
-// `out`, when none of them has more digits. Ten lines in a row differ only
-// in their last digit: each is stored whole from registers and then gets
-// its digit. Writes up to 32 bytes behind the last line; `line` ends as the
-// line of the last number. REQUIRES: line_size <= 32.
-void FormCounterLines(char* out, char* line, size_t line_size, size_t last, size_t text_at,
-                      size_t n) {
-  const size_t text_size = line_size - text_at - 2;
-  for (size_t k = 0; k < n;) {
-    size_t digit = static_cast<size_t>(line[last] - '0') + 1;
-    if (digit == 10) {
-      NumberLineCounter::CountUp(line + text_at, text_size);
-      digit = 0;
-    }
-    const size_t lines = std::min(10 - digit, n - k);
-    char whole[32];
-    MoveBlock<32>(whole, line);
-    for (size_t j = 0; j < lines; ++j) {
-      MoveBlock<32>(out, whole);
-      out[last] = static_cast<char>('0' + digit + j);
-      out += line_size;
-    }
-    line[last] = static_cast<char>('0' + digit + lines - 1);
-    k += lines;
-  }
 }
 
 // The line of a record copied to `o`, unless it is blank (its tail has no
@@ -979,24 +954,26 @@ std::string CopyPlainRecords(int in, int out, int row, int column, std::string_v
   if (w.output.next == w.output.end) return std::string();
   // The count in a local, stored back with the rest of the loop's state.
   int32_t count = counted;
-  // In the stream the counter line stays formed; its number is counted up
-  // in place while it keeps its number of digits. The screen's cursor is
-  // placed once: printing into the stream leaves it where it is.
-  const bool stream = !c.display_tty && count >= 0 && count < INT32_MAX &&
-                      CounterLine(label, count) != nullptr;
-  if (stream && !c.screen.MoveCursor(row, column)) RaiseRunError(kErrIllegalFunctionCall);
-  char* const counter = c.counter_line;
+  // The screen's cursor is placed where the counter goes: printing into the
+  // stream leaves it there.
+  if (!c.display_tty && !c.screen.MoveCursor(row, column)) {
+    RaiseRunError(kErrIllegalFunctionCall);
+  }
   // The records come a batch at a time: their lines taken, their tails
-  // found in one call, then each counted and written. The screen shows the
-  // count at each batch's end, and before anything that may end the run:
-  // it is drawn only every few milliseconds anyway.
+  // found in one call, then each counted and written. The count is shown at
+  // each batch's end, and before anything that may end the run: the screen
+  // is drawn only every few milliseconds anyway, and the stream gets only
+  // a few of its lines.
   const bool screen = c.display_tty;
   int32_t shown = count;
   auto show = [&] {
-    if (screen && shown != count) {
+    if (shown == count) return;
+    if (screen) {
       ShowCounterLine(row, column, label, count);
-      shown = count;
+    } else {
+      ShowStreamCounterLines(label, shown, count);
     }
+    shown = count;
   };
   constexpr size_t kBatch = 64;
   std::string_view lines[kBatch];
@@ -1019,66 +996,32 @@ std::string CopyPlainRecords(int in, int out, int row, int column, std::string_v
     char* o_start = w.output.start;
     size_t piece = w.output.piece;
     std::vector<uint32_t>& ends = *w.output.line_ends;
-    // The stream has room for the batch's counter lines, one digit longer,
-    // and for the bytes FormCounterLines writes behind them.
-    char* sp = nullptr;
-    size_t line_size = 0, digit_at = 0;
-    // The batch's counter lines formed before its records, when they all
-    // have the digits of the last one; the record then only passes its
-    // line. The counter line is brought up to the last one passed when the
-    // state is stored back.
-    bool formed = false;
-    if (stream) {
-      if (c.stream_size + coded * (c.counter_line_size + 1) + 32 > kStreamCapacity) FlushStream();
-      sp = c.stream.get() + c.stream_size;
-      line_size = c.counter_line_size;
-      digit_at = line_size - 4;
-      formed = line_size <= 32 && c.counter_number == count &&
-               NumberLineLength(count + static_cast<int32_t>(coded)) == NumberLineLength(count);
-      if (formed) {
-        char line[kCounterLineRoom];
-        CopyBytes(line, counter, line_size);
-        FormCounterLines(sp, line, line_size, digit_at, c.counter_label_size, coded);
-      }
-    }
-    const int32_t batch_start = count;
-    // `records_read`: how many of the batch's lines count as read;
-    // `shown_in_stream`: the number of the stream's last counter line.
-    auto store_back = [&](size_t records_read, int32_t shown_in_stream) {
+    // `records_read`: how many of the batch's lines count as read.
+    auto store_back = [&](size_t records_read) {
       w.read = records_read < n ? lines[records_read].data() : rest.next;
       w.written = o;
       counted = count;
-      if (stream) {
-        c.stream_size = static_cast<size_t>(sp - c.stream.get());
-        if (formed && shown_in_stream != batch_start) {
-          CopyBytes(counter, sp - line_size, line_size);
-        }
-        c.counter_number = shown_in_stream;
-      }
     };
     // A full piece written out after `records_read` of the batch's lines.
     auto write_out_piece = [&](size_t records_read) {
-      store_back(records_read, count);
+      store_back(records_read);
       show();
       w.WriteOutPiece();
       o = w.written;
       o_start = w.output.start;
       piece = w.output.piece;
     };
-    // While a record is counted by its count alone (its counter line is
-    // formed, or the screen shows the count at the batch's end), the
-    // records that need nothing but their copy go by in runs.
-    const bool runs = formed || screen;
+    // A record is counted by its count alone: the records that need nothing
+    // but their copy go by in runs.
     size_t i = 0;
     for (; i < coded; ++i) {
-      while (runs) {
+      for (;;) {
         const size_t before = ends.size();
         ends.resize(before + (coded - i));
         const PlainRun run = CopyPlainRun(lines, tails, i, coded, guessed, o, o_start,
                                           o_start + piece, ends.data() + before);
         ends.resize(static_cast<size_t>(run.ends - ends.data()));
         count += static_cast<int32_t>(run.next - i);
-        if (formed) sp += (run.next - i) * line_size;
         o = run.o;
         i = run.next;
         if (static_cast<size_t>(o - o_start) < piece) break;
@@ -1090,45 +1033,11 @@ std::string CopyPlainRecords(int in, int out, int row, int column, std::string_v
       // One that is not a line ends the batch.
       if (!CopyLineOf(o, line, tail, (guessed >> i) & 1) && !IsPlainLine(line, w.input.end)) break;
       ++count;
-      if (formed) {
-        sp += line_size;
-      } else if (stream) {
-        // The number's last digit stands before its blank and the CR LF;
-        // nine times in ten it is all that changes. The line as it stood
-        // is copied first and then counted up in both places: loading it
-        // whole right after changing a byte of it would wait for that
-        // store.
-        const char last_digit = counter[digit_at];
-        CopyShortBytes(sp, counter, line_size);
-        if (last_digit != '9') [[likely]] {
-          sp[digit_at] = static_cast<char>(last_digit + 1);
-          counter[digit_at] = static_cast<char>(last_digit + 1);
-          sp += line_size;
-        } else {
-          const size_t label_size = c.counter_label_size;
-          const size_t text_size = line_size - label_size - 2;
-          if (NumberLineCounter::FitsOneMore(counter + label_size, text_size)) {
-            NumberLineCounter::CountUp(sp + label_size, text_size);
-            NumberLineCounter::CountUp(counter + label_size, text_size);
-            sp += line_size;
-          } else {
-            // One digit more: the line is formed afresh.
-            store_back(i, count - 1);
-            PrintCounterLine(row, column, label, count);
-            sp = c.stream.get() + c.stream_size;
-            line_size = c.counter_line_size;
-            digit_at = line_size - 4;
-          }
-        }
-      } else if (!screen) {
-        store_back(i, count);
-        PrintCounterLine(row, column, label, count);
-      }
       // From here the line counts as read.
       if (tail.data() == nullptr) continue;
       const size_t length = line.size() + tail.size();
       if (length > kMaxTextLength) {
-        store_back(i + 1, count);
+        store_back(i + 1);
         show();
         RaiseRunError(kErrIllegalFunctionCall);
       }
@@ -1136,8 +1045,7 @@ std::string CopyPlainRecords(int in, int out, int row, int column, std::string_v
       ends.push_back(static_cast<uint32_t>(o - o_start));
       if (static_cast<size_t>(o - o_start) >= piece) [[unlikely]] write_out_piece(i + 1);
     }
-    store_back(i, count);
-    if (stream && c.stream_size >= kStreamFlushSize) FlushStream();
+    store_back(i);
     const size_t done = i;
     show();
     if (done == 0) break;

@@ -29,10 +29,13 @@ void MoveCursor(int row, int column);
 void PrintText(std::string_view text);
 void PrintLine(std::string_view text);
 void PrintNumberLine(int32_t number);
-// MoveCursor(row, column), PrintText(label) and PrintNumberLine(number) in
-// one call, with the same effect on the screen and in the stream, for the
-// record loop's counter: the number's text is kept and counted up in place
-// when the number is one more than the last.
+// The record loop's counter, shown after MoveCursor(row, column). On the
+// screen PrintText(label) and PrintNumberLine(number), the number's text
+// counted up in place when the number is a little more than the last. In
+// the stream, where each line would stay, only the line of number 1 and of
+// every 10,000th number is written at once; any other is written by the
+// run's ending if it is the last one shown, before anything else the
+// ending writes.
 void PrintCounterLine(int row, int column, std::string_view label, int32_t number);
 
 // What the record copy asks of the records: the rest of a line's output
@@ -62,9 +65,9 @@ class RecordTail {
 //   key = PollKey();
 // The tails come from tail_of.TailsOf, many lines in one call. Under a
 // terminal the screen's count is drawn once for several records (the
-// screen is rendered only every few milliseconds) and always before
-// anything that may end the run; signals are looked at between such
-// batches, at most a few microseconds apart.
+// screen is rendered only every few milliseconds), and in the stream its
+// lines are written, always before anything that may end the run; signals
+// are looked at between such batches, at most a few microseconds apart.
 // Returns a key that PollKey gave, at once, after its record. Returns ""
 // before a line that needs more than a scan to its CR (see TakeLines) or
 // whose tail TailsOf does not give, at the input's end, before the count

@@ -105,27 +105,61 @@ TEST_P(RecordLoopTest, ProcessingScreenCountsEveryLineAndWritesTheNonBlankOnes) 
   EXPECT_EQ(Output(), kThreeLinesOutput);
 }
 
-// Redirected, every count is printed as a line of its own, the blank line's
-// too.
-TEST_P(RecordLoopTest, RedirectedRunPrintsEachCount) {
+// Redirected, the count of record 1 is written as it is shown, and the
+// last one (the blank line's here) when the run ends; the one between is
+// not.
+TEST_P(RecordLoopTest, RedirectedRunPrintsTheFirstAndTheLastCount) {
   WriteInput(kThreeLines);
   e2e::RedirectedResult r = Redirected(FixedAnswers("in.txt", "out.txt", "\n"));
   EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_NE(r.out.find("Source:  in.txt\r\nTarget:  out.txt\r\n"
-                       "Processing Record:   1 \r\n"
-                       "Processing Record:   2 \r\n"
-                       "Processing Record:   3 \r\n"),
-            std::string::npos)
+  EXPECT_TRUE(r.out.ends_with("Source:  in.txt\r\nTarget:  out.txt\r\n"
+                              "Processing Record:   1 \r\n"
+                              "Processing Record:   3 \r\n"))
       << r.out;
-  EXPECT_EQ(r.out.find("Processing Record:   4"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Processing Record:   2"), std::string::npos) << r.out;
   EXPECT_EQ(Output(), kThreeLinesOutput);
+}
+
+// Every way the record loop ends writes the last count shown, once, before
+// anything else the ending writes: a quit (after the prompt and its
+// answer), a report, the input's end on a count already written.
+TEST_P(RecordLoopTest, RedirectedEndingsWriteTheLastCountOnce) {
+  std::string input;
+  for (int i = 1; i <= 20000; ++i) input += Record("N" + std::to_string(i), "Peru") + "\r\n";
+  WriteInput(input);
+  e2e::RedirectedResult r = Redirected(FixedAnswers("in.txt", "out.txt", "\n"));
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(r.out.ends_with("Processing Record:   1 \r\n"
+                              "Processing Record:   10000 \r\n"
+                              "Processing Record:   20000 \r\n"))
+      << r.out;
+
+  WriteInput(kThreeLines);
+  r = Redirected(FixedAnswers("in.txt", "out.txt", "\n") + "xn\nkokay\n");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(r.out.ends_with("Processing Record:   1 \r\n"
+                              "Quit? (Y/N):  n\r\n" +
+                              std::string(30, ' ') +
+                              "\r\n"
+                              "Quit? (Y/N):  okay\r\n"
+                              "Processing Record:   2 \r\n"))
+      << testing::PrintToString(r.out);
+
+  // The third record with its codes is longer than a text value.
+  WriteInput(Record("One", "Peru") + "\r\n" + Record("Two", "Peru") + "\r\n" +
+             Record("Three", "Peru") + std::string(32750, 'x') + "\r\n");
+  r = Redirected(FixedAnswers("in.txt", "out.txt", "\n"));
+  EXPECT_EQ(r.status, 255) << r.out;
+  const size_t report =
+      r.out.find("Processing Record:   3 \r\n\r\nIllegal function call in module QUELVAR");
+  EXPECT_NE(report, std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Processing Record:   3", report + 1), std::string::npos) << r.out;
 }
 
 // A list over several of the input's and the output's buffers, its lines
 // ending with CR LF or a lone CR, some blank and some holding a NUL or a
 // LF: its input, the output of every non-blank record with its codes, and
-// the stream of every count in order, across each change in the number of
-// digits.
+// the count lines the stream gets (record 1, every 10,000th, the last).
 struct LongList {
   std::string input, expected, stream;
 };
@@ -147,12 +181,14 @@ LongList MakeLongList(int lines) {
       list.expected +=
           written + (written.find("France") != std::string::npos ? "  250FRA\r\n" : "  999XXX\r\n");
     }
-    list.stream += "Processing Record:   " + std::to_string(i) + " \r\n";
+    if (i == 1 || i % 10000 == 0 || i == lines) {
+      list.stream += "Processing Record:   " + std::to_string(i) + " \r\n";
+    }
   }
   return list;
 }
 
-TEST_P(RecordLoopTest, LongRedirectedRunCountsEveryRecordInOrder) {
+TEST_P(RecordLoopTest, LongRedirectedRunCountsInOrder) {
   const LongList list = MakeLongList(12000);
   WriteInput(list.input);
   e2e::RedirectedResult r = Redirected(FixedAnswers("in.txt", "out.txt", "\n"));
