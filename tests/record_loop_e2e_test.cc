@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -105,55 +106,56 @@ TEST_P(RecordLoopTest, ProcessingScreenCountsEveryLineAndWritesTheNonBlankOnes) 
   EXPECT_EQ(Output(), kThreeLinesOutput);
 }
 
-// Redirected, the count of record 1 is written as it is shown, and the
-// last one (the blank line's here) when the run ends; the one between is
-// not.
-TEST_P(RecordLoopTest, RedirectedRunPrintsTheFirstAndTheLastCount) {
-  WriteInput(kThreeLines);
-  e2e::RedirectedResult r = Redirected(FixedAnswers("in.txt", "out.txt", "\n"));
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_TRUE(r.out.ends_with("Source:  in.txt\r\nTarget:  out.txt\r\n"
-                              "Processing Record:   1 \r\n"
-                              "Processing Record:   3 \r\n"))
-      << r.out;
-  EXPECT_EQ(r.out.find("Processing Record:   2"), std::string::npos) << r.out;
-  EXPECT_EQ(Output(), kThreeLinesOutput);
-}
-
-// Every way the record loop ends writes the last count shown, once, before
-// anything else the ending writes: a quit (after the prompt and its
-// answer), a report, the input's end on a count already written.
-TEST_P(RecordLoopTest, RedirectedEndingsWriteTheLastCountOnce) {
-  std::string input;
-  for (int i = 1; i <= 20000; ++i) input += Record("N" + std::to_string(i), "Peru") + "\r\n";
-  WriteInput(input);
-  e2e::RedirectedResult r = Redirected(FixedAnswers("in.txt", "out.txt", "\n"));
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_TRUE(r.out.ends_with("Processing Record:   1 \r\n"
-                              "Processing Record:   10000 \r\n"
-                              "Processing Record:   20000 \r\n"))
-      << r.out;
-
-  WriteInput(kThreeLines);
-  r = Redirected(FixedAnswers("in.txt", "out.txt", "\n") + "xn\nkokay\n");
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_TRUE(r.out.ends_with("Processing Record:   1 \r\n"
-                              "Quit? (Y/N):  n\r\n" +
-                              std::string(30, ' ') +
-                              "\r\n"
-                              "Quit? (Y/N):  okay\r\n"
-                              "Processing Record:   2 \r\n"))
-      << testing::PrintToString(r.out);
-
+// Redirected, the count line of record 1 and of every 10,000th record is
+// written as it is shown, and every way the record loop ends writes the
+// last count shown, once, before anything else the ending writes (after a
+// quit's prompt and answer, before a report); no other count lines.
+TEST_P(RecordLoopTest, RedirectedRunWritesTheFirstAndTheLastCount) {
+  std::string twenty_thousand;
+  for (int i = 1; i <= 20000; ++i) {
+    twenty_thousand += Record("N" + std::to_string(i), "Peru") + "\r\n";
+  }
   // The third record with its codes is longer than a text value.
-  WriteInput(Record("One", "Peru") + "\r\n" + Record("Two", "Peru") + "\r\n" +
-             Record("Three", "Peru") + std::string(32750, 'x') + "\r\n");
-  r = Redirected(FixedAnswers("in.txt", "out.txt", "\n"));
-  EXPECT_EQ(r.status, 255) << r.out;
-  const size_t report =
-      r.out.find("Processing Record:   3 \r\n\r\nIllegal function call in module QUELVAR");
-  EXPECT_NE(report, std::string::npos) << r.out;
-  EXPECT_EQ(r.out.find("Processing Record:   3", report + 1), std::string::npos) << r.out;
+  const std::string too_long = Record("One", "Peru") + "\r\n" + Record("Two", "Peru") + "\r\n" +
+                               Record("Three", "Peru") + std::string(32750, 'x') + "\r\n";
+  struct Case {
+    const char* name;
+    std::string input;
+    std::string keys;  // after the answers
+    int status;
+    std::string stream_end;
+    std::vector<int> counts;  // the counts the stream holds, in order
+  };
+  const std::vector<Case> cases = {
+      {"all records, the last a blank one", std::string(kThreeLines), "", 0,
+       "Target:  out.txt\r\nProcessing Record:   1 \r\nProcessing Record:   3 \r\n", {1, 3}},
+      {"all records, the last written already", twenty_thousand, "", 0,
+       "Processing Record:   20000 \r\n", {1, 10000, 20000}},
+      {"a quit", std::string(kThreeLines), "xn\nkokay\n", 0,
+       "Processing Record:   1 \r\nQuit? (Y/N):  n\r\n" + std::string(30, ' ') +
+           "\r\nQuit? (Y/N):  okay\r\nProcessing Record:   2 \r\n",
+       {1, 2}},
+      {"a report", too_long, "", 255,
+       "Processing Record:   3 \r\n\r\nIllegal function call in module QUELVAR  at address ",
+       {1, 3}},
+  };
+  for (const Case& c : cases) {
+    WriteInput(c.input);
+    e2e::RedirectedResult r = Redirected(FixedAnswers("in.txt", "out.txt", "\n") + c.keys);
+    EXPECT_EQ(r.status, c.status) << c.name;
+    const size_t end = r.out.rfind(c.stream_end);
+    EXPECT_NE(end, std::string::npos) << c.name << "\n" << testing::PrintToString(r.out);
+    if (c.status == 0) {
+      EXPECT_EQ(end + c.stream_end.size(), r.out.size()) << c.name;
+    }
+    std::vector<int> counts;
+    constexpr std::string_view kCount = "Processing Record:  ";
+    for (size_t at = r.out.find(kCount); at != std::string::npos;
+         at = r.out.find(kCount, at + 1)) {
+      counts.push_back(std::atoi(r.out.c_str() + at + kCount.size()));
+    }
+    EXPECT_EQ(counts, c.counts) << c.name;
+  }
 }
 
 // A list over several of the input's and the output's buffers, its lines
