@@ -309,6 +309,7 @@ struct TerminalSession::Impl {
   bool eof = false;     // every slave descriptor closed
   bool reaped = false;
   int status = -1;
+  bool killed = false;  // ended by a signal's default action, not by exit
   VTerm* vt = nullptr;
   VTermScreen* screen = nullptr;
   int rows = 0;
@@ -385,6 +386,7 @@ struct TerminalSession::Impl {
     if (r == leader) {
       reaped = true;
       status = StatusOf(st);
+      killed = WIFSIGNALED(st);
     }
   }
 
@@ -745,6 +747,8 @@ int TerminalSession::WaitExit(std::chrono::milliseconds timeout) {
   m.Drain();
   return m.status;
 }
+
+bool TerminalSession::Killed() const { return impl_->reaped && impl_->killed; }
 
 std::string TerminalSession::SettingsBefore() const { return impl_->settings_before; }
 

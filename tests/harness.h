@@ -138,6 +138,9 @@ class TerminalSession {
   // Waits for the program to end, reading its output meanwhile. Returns the
   // exit status, 128 + n when signal n killed it, -1 on timeout.
   int WaitExit(std::chrono::milliseconds timeout = 10s);
+  // Once it ended: true when a signal killed it, false when it exited, even
+  // with a status of 128 + n of its own.
+  bool Killed() const;
 
   // The terminal settings as `stty -g` would print them for the program's
   // terminal, taken before the program started and now.
