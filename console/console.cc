@@ -792,10 +792,6 @@ void ShowStreamCounterLines(std::string_view label, int32_t from, int32_t to) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 // PrintCounterLine on the screen, without looking at signals first: the
 // record copy shows the count it has reached whatever comes next.
 void ShowCounterLine(int row, int column, std::string_view label, int32_t number) {
