@@ -505,6 +505,43 @@ TEST_P(FaultsE2E, SignalInTheMiddleOfALongRun) {
   }
 }
 
+// Redirected, a signal in the middle of a long run ends the stream with the
+// last count shown, written once: its only count lines are those of record
+// 1, of every 10,000th record and that last one.
+TEST_P(FaultsE2E, SignalInTheMiddleOfARedirectedRunWritesTheLastCount) {
+  for (int signal : {SIGTERM, SIGHUP}) {
+    const std::string name = strsignal(signal);
+    const LongRun run = MakeLongRun(200000);
+    e2e::WriteFile(Path("in.txt"), run.input);
+    const std::string fifo = "held" + std::to_string(signal);
+    HeldOutput out(Path(fifo));
+    e2e::RedirectOptions o{.binary = program(),
+                           .input = FixedAnswers("in.txt", fifo),
+                           .cwd = dir_,
+                           .watch = [&](pid_t pid) {
+                             if (!out.Full()) return false;
+                             kill(pid, signal);
+                             out.Release();
+                             return true;
+                           }};
+    RedirectedResult r = e2e::RunRedirected(o);
+    EXPECT_EQ(r.status, 128 + signal) << name << "\n" << r.out.substr(0, 2000);
+    std::vector<int> counts;
+    constexpr std::string_view kCount = "Processing Record:  ";
+    for (size_t at = r.out.find(kCount); at != std::string::npos; at = r.out.find(kCount, at + 1)) {
+      counts.push_back(std::atoi(r.out.c_str() + at + kCount.size()));
+    }
+    ASSERT_GE(counts.size(), 2u) << name << "\n" << r.out;
+    EXPECT_EQ(counts.front(), 1) << name;
+    for (size_t i = 1; i + 1 < counts.size(); ++i) {
+      EXPECT_EQ(counts[i], static_cast<int>(i) * 10000) << name;
+    }
+    EXPECT_GT(counts.back(), counts[counts.size() - 2]) << name;
+    EXPECT_LT(counts.back(), 200000) << name << ": the run went on to its end";
+    EXPECT_TRUE(r.out.ends_with(" " + std::to_string(counts.back()) + " \r\n")) << name;
+  }
+}
+
 // A signal while the output stands still (a pipe nobody drains, a printer
 // out of paper) still ends the program promptly, with the terminal restored:
 // a hangup must not leave it waiting for ever in a write.

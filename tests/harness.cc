@@ -862,6 +862,7 @@ RedirectedResult RunRedirected(const RedirectOptions& options) {
     }
   };
   bool timed_out = false;
+  bool watch = static_cast<bool>(options.watch);
   while (from_out >= 0 || from_err >= 0 || !reaped) {
     int left = MillisLeft(deadline);
     if (left == 0) {
@@ -887,6 +888,7 @@ RedirectedResult RunRedirected(const RedirectOptions& options) {
     if (from_out >= 0) take(from_out, result.out);
     if (from_err >= 0) take(from_err, result.err);
     if (!reaped && waitpid(pid, &wait_status, WNOHANG) == pid) reaped = true;
+    if (!reaped && watch) watch = !options.watch(pid);
   }
   if (timed_out && !reaped) {
     kill(-pid, SIGKILL);

@@ -4,6 +4,8 @@
 // is never consulted.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <functional>
 #include <string>
@@ -188,6 +190,9 @@ struct RedirectOptions {
   // The input pipe stays open after `input` until the program ends, as a
   // pipe from a program that is still running does.
   bool hold_stdin_open = false;
+  // Called with the program's pid every few milliseconds while it runs,
+  // until it returns true: for a test that acts on the running program.
+  std::function<bool(pid_t)> watch{};
 };
 RedirectedResult RunRedirected(const RedirectOptions& options);
 

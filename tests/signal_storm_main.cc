@@ -61,7 +61,8 @@ std::string Answers(std::string_view output) {
 }
 
 // Brings the session to the moment before the ending's last step and
-// returns that step: keys to type, or "" for the SIGTERM.
+// returns that step: keys to type, "" for the SIGTERM, or "?" when the run
+// did not get there.
 std::string Prepare(TerminalSession& s, Ending e) {
   switch (e) {
     case Ending::kAllRecords: {
@@ -73,10 +74,9 @@ std::string Prepare(TerminalSession& s, Ending e) {
     case Ending::kEmptyAnswer:
       return "\r";
     case Ending::kQuit:
-      s.Type(Answers("long.txt"));
-      s.WaitForText("Processing Record:", 7, 0, 5s);
-      s.Type("x");
-      s.WaitForText("Quit? (Y/N):", 23, 0, 5s);
+      // The key typed ahead brings up the prompt at the loop's first look.
+      s.Type(Answers("long.txt") + "x");
+      if (!s.WaitForText("Quit? (Y/N):", 23, 0, 5s)) return "?";
       s.Type("y");
       s.WaitForText("Quit? (Y/N):  y", 23, 0, 2s);
       return "\r";
@@ -129,6 +129,11 @@ int main(int argc, char** argv) {
     TerminalSession s(o);
     s.WaitForText("Input File  :  ", 5, 5, 5s);
     const std::string last = Prepare(s, ending);
+    if (last == "?") {
+      ++failed;
+      outcomes["FAIL " + std::string(Name(ending)) + ": the run did not reach its ending"]++;
+      continue;
+    }
     auto end_it = [&] {
       if (last.empty()) {
         s.Signal(SIGTERM);
