@@ -20,6 +20,13 @@ inline std::string_view FixedFieldBytes(std::string_view record_line,
   return record_line.substr(start, static_cast<size_t>(settings.FieldLength));
 }
 
+// `first_line`, the input file's first line, without the UTF-8 byte order
+// mark (EF BB BF) when it starts with one: the mark is no part of the first
+// record's field. Any other line is taken as it is.
+inline std::string_view WithoutByteOrderMark(std::string_view first_line) {
+  return first_line.starts_with("\xEF\xBB\xBF") ? first_line.substr(3) : first_line;
+}
+
 // Sets `country_field` to the normalised characters of `record_line` from
 // FieldStart on, at most FieldLength of them: fewer when the line ends
 // earlier, none when FieldStart lies beyond its end. Positions count from
