@@ -95,6 +95,10 @@ TEST(ExportAuditE2E, WarnsWhenTheCountryColumnLooksWrong) {
       {.binary = checker, .args = {"--names", example.string(), "--delimited", ";", "6"}});
   EXPECT_EQ(right.err.find("another column"), std::string::npos) << right.err;
   EXPECT_NE(right.out.find("total\t12 records\t"), std::string::npos) << right.out;
+  // The header's first field is read without the byte order mark.
+  const RedirectedResult first = RunRedirected(
+      {.binary = checker, .args = {"--names", example.string(), "--delimited", ";", "1"}});
+  EXPECT_NE(first.out.find("unmatched\t1\tName\t999 XXX"), std::string::npos) << first.out;
 }
 
 }  // namespace
