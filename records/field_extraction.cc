@@ -126,69 +126,89 @@ std::string_view SearchWalk(std::string_view record_line, const RunSettings& set
 // window), `base` unchanged when that is the window's first field.
 [[gnu::always_inline]] inline bool WalkWindow(const char* begin, size_t n, char delimiter,
                                               size_t& base, int& left, size_t& from, size_t& to) {
+  const char* const p = begin + base;
   const size_t w = n - base < 64 ? n - base : 63;
   // The window reaches the record's end: nothing lies past it.
   const bool at_end = base + w == n;
   // Bit w stands for "none in the window"; the bits above it are left out.
   const uint64_t none = uint64_t{1} << w;
   const uint64_t quotes = WindowMask(begin, n, base, '"') & (none - 1);
-  const uint64_t delimiters = WindowMask(begin, n, base, delimiter) & (none - 1);
-  const uint64_t quote_stops = quotes | none, delimiter_stops = delimiters | none;
-  auto has = [](uint64_t mask, size_t i) { return ((mask >> i) & 1) != 0; };
+  const uint64_t quote_stops = quotes | none;
+  // Quotes followed by a quote (in a doubled quote or an empty quoted field).
+  const uint64_t pairs = quotes & (quotes >> 1);
   auto take = [&](size_t f, size_t t) {
     from = base + f;
     to = base + t;
     return true;
   };
-  size_t pos = 0;
+  // The field from `start` is not decided in this window.
+  auto leave = [&](size_t start) {
+    base += start;
+    return false;
+  };
+  // The quoted field whose opening quote is at `pos`: its end `t` and where
+  // the next field starts, or false when the window does not show them.
+  // (Bit t + 1 is tested as (quotes >> t) & 2, defined for t up to 63.)
+  auto quoted = [&](size_t pos, size_t& t, size_t& next) {
+    t = pos + 1 + static_cast<unsigned>(__builtin_ctzll(quote_stops >> (pos + 1)));
+    // Two quotes in a row stand inside the field.
+    while ((pairs >> t) & 1) t += 2 + static_cast<unsigned>(__builtin_ctzll(quote_stops >> (t + 2)));
+    if (t + 2 >= w) return false;
+    // One byte stepped over, and the delimiter after it when that byte is
+    // not the delimiter.
+    next = t + 2 + (p[t + 1] != delimiter && p[t + 2] == delimiter);
+    return true;
+  };
+  // The window reaches the record's end within the quoted field's closing
+  // quote and the byte after it: the field is the last one but for an empty
+  // one after a delimiter there.
+  auto quoted_at_end = [&](size_t pos, size_t t) {
+    if (t + 1 >= w) return take(pos + 1, std::min(t, w));  // runs to the end
+    if (p[t + 1] == delimiter && --left != 0) return take(w, w);
+    return take(pos + 1, t);
+  };
+  size_t pos = 0, t, next;
+  // Quoted fields, as long as they follow each other (as they mostly do):
+  // first, in a window without two quotes in a row, those whose closing
+  // quote the delimiter follows, two bytes from the next field.
+  if (pairs == 0) {
+    int k = left;
+    while ((quotes >> pos) & 1) {
+      t = pos + 1 + static_cast<unsigned>(__builtin_ctzll(quote_stops >> (pos + 1)));
+      if (t + 2 >= w || p[t + 1] != delimiter) break;  // left to the steps below
+      if (--k == 0) return take(pos + 1, t);
+      pos = t + 2;
+    }
+    left = k;
+  }
+  while ((quotes >> pos) & 1) {
+    if (!quoted(pos, t, next)) return at_end ? quoted_at_end(pos, t) : leave(pos);
+    if (--left == 0) return take(pos + 1, t);
+    if (next >= w) {
+      if (at_end) return take(w, w);  // after a delimiter at the record's end
+      base += next;
+      return false;
+    }
+    pos = next;
+  }
+  // From the first unquoted field on, fields of both kinds.
+  const uint64_t delimiter_stops = (WindowMask(begin, n, base, delimiter) & (none - 1)) | none;
   while (true) {
-    const size_t start = pos;
-    size_t f, t, next;
-    bool last = false;  // the record has no field after this one
-    if (has(quotes, pos)) {
+    size_t f;
+    if ((quotes >> pos) & 1) {
+      if (!quoted(pos, t, next)) return at_end ? quoted_at_end(pos, t) : leave(pos);
       f = pos + 1;
-      t = f + static_cast<unsigned>(__builtin_ctzll(quote_stops >> f));
-      while (t + 1 < w && has(quotes, t + 1)) {
-        t += 2 + static_cast<unsigned>(__builtin_ctzll(quote_stops >> (t + 2)));
-      }
-      if (t + 1 >= w) {
-        // The closing quote, or the byte after it, is not in the window.
-        if (!at_end) {
-          base += start;
-          return false;
-        }
-        // Without a closing quote the field runs to the end of the record.
-        t = std::min(t, w);
-        last = true;
-      } else if (has(delimiters, t + 1)) {
-        next = t + 2;
-      } else if (t + 2 >= w) {
-        if (!at_end) {
-          base += start;
-          return false;
-        }
-        last = true;
-      } else {
-        next = has(delimiters, t + 2) ? t + 3 : t + 2;
-      }
     } else {
       f = pos;
       t = pos + static_cast<unsigned>(__builtin_ctzll(delimiter_stops >> pos));
-      if (t == w) {
-        if (!at_end) {
-          base += start;
-          return false;
-        }
-        last = true;
-      } else {
-        next = t + 1;
-      }
+      if (t == w) return at_end ? take(f, t) : leave(pos);
+      next = t + 1;
     }
-    if (--left == 0 || last) return take(f, t);
-    // A field that starts at the window's end follows a delimiter: at the
-    // record's end that opens an empty last field.
-    if (next == w && at_end) return take(w, w);
+    if (--left == 0) return take(f, t);
     if (next >= w) {
+      // A field that starts at the window's end follows a delimiter: at the
+      // record's end that opens an empty last field.
+      if (at_end) return take(w, w);
       base += next;
       return false;
     }

@@ -127,17 +127,16 @@ struct DelimitedWalk {
     // first, the closing ones passed and the openings that follow them,
     // two bytes on.
     const uint64_t passed = quotes & (m ^ (m - 1));
-    // No opening quote left (the line or the window ends, or a field is
-    // not closed) is as wrong as one in the wrong place, and so is a
-    // closing quote of the field's that is the first of two.
-    const uint64_t after_opening = m & (m - 1);
-    const uint64_t closing = after_opening & -after_opening;
-    bad = (passed ^ closes ^ 1 ^ (closes << 2)) | (m == 0) | ((closing << 1) & line_quotes);
     // (Bit 63 is never inside the window: it only keeps ctz defined when
     // the walk went wrong.)
     from = static_cast<unsigned>(__builtin_ctzll(m | uint64_t{1} << 63)) + 1;
     // Without its closing quote the field runs to the end of the line.
     to = static_cast<unsigned>(__builtin_ctzll((m & (m - 1)) | none));
+    // No opening quote left (the line or the window ends, or a field is
+    // not closed) is as wrong as one in the wrong place, and so is a
+    // closing quote of the field's that is the first of two (bit to + 1,
+    // tested as (line_quotes >> to) & 2, since `to` may be 63).
+    bad = (passed ^ closes ^ 1 ^ (closes << 2)) | (m == 0) | ((line_quotes >> to) & 2);
   } else {
     // Unquoted fields: each runs from its first byte to the next
     // delimiter, empty when that stands right there.
