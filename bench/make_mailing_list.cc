@@ -8,11 +8,19 @@
 // same seed always gives the same file. Prints the number of records and of
 // distinct country fields on standard output.
 //
-//   make-mailing-list N fixed|delimited common|distinct SEED CORPUS OUTPUT
+//   make-mailing-list N fixed|delimited|export common|distinct SEED CORPUS OUTPUT
 //
 // Fixed layout: name 1-30, street 31-60, city 61-80, country 81-100.
 // Delimited layout: "last, first","street","city","country","postcode",
 // every field between double quotes; the country is field 4.
+// Export layout: as spreadsheets and databases export lists today, UTF-8
+// with a byte order mark and a header line, ";" between the fields, quotes
+// only where a field needs them ("" for a quote inside), empty fields left
+// empty, now and then a blank after a closing quote:
+// name;company;street;street 2;town;country;e-mail;phone, the country in
+// field 6, and no blank lines. Beside OUTPUT, OUTPUT.truth holds each
+// line's country field alone (the header's too; "-" for an empty one), for
+// counting the codes each record should get.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -132,6 +140,21 @@ std::string Pad(std::string s, size_t width) {
 
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
+// A field as an export writes it: between quotes, its quotes doubled, when
+// it holds the delimiter or a quote or starts with a blank; now and then a
+// blank after the closing quote, as a hand-edited file has it.
+std::string Exported(const std::string& s, Random& rnd) {
+  if (s.find_first_of(";\"") == std::string::npos && (s.empty() || s[0] != ' ')) return s;
+  std::string out = "\"";
+  for (char c : s) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return out + (rnd.Chance(5) ? "\" " : "\"");
+}
+
+const char* const kCompany[] = {"Atelier \"Le Bon Coin\"", "Smith & Sons; Ltd.", "Novak s.r.o.",
+                                "Garage \"Am Ring\"", "Costa Lda", "\"Nordlicht\" GmbH",
+                                "Berg AS", "Rossi; Bianchi & C."};
+const char* const kDomain[] = {"de", "fr", "co.uk", "com", "it", "es", "nl", "ph", "om", "jo"};
+
 // The corpus's names by country, converted to code page 850; names with a
 // character the code page lacks, or with a double quote, are left out.
 std::vector<std::vector<std::string>> LoadCorpus(const char* path) {
@@ -160,12 +183,14 @@ std::vector<std::vector<std::string>> LoadCorpus(const char* path) {
 
 int main(int argc, char** argv) {
   if (argc != 7) {
-    std::fprintf(stderr, "usage: %s N fixed|delimited common|distinct SEED CORPUS OUTPUT\n",
+    std::fprintf(stderr,
+                 "usage: %s N fixed|delimited|export common|distinct SEED CORPUS OUTPUT\n",
                  argv[0]);
     return 2;
   }
   const long long count = std::atoll(argv[1]);
   const bool fixed = std::strcmp(argv[2], "fixed") == 0;
+  const bool exported = std::strcmp(argv[2], "export") == 0;
   const bool distinct = std::strcmp(argv[3], "distinct") == 0;
   Random rnd{std::strtoull(argv[4], nullptr, 10)};
   const std::vector<std::vector<std::string>> countries = LoadCorpus(argv[5]);
@@ -181,6 +206,18 @@ int main(int argc, char** argv) {
   }
   std::vector<char> buffer(1 << 20);
   std::setvbuf(out, buffer.data(), _IOFBF, buffer.size());
+  std::FILE* truth = nullptr;
+  if (exported) {
+    const std::string truth_path = std::string(argv[6]) + ".truth";
+    truth = std::fopen(truth_path.c_str(), "wb");
+    if (!truth) {
+      std::perror(truth_path.c_str());
+      return 2;
+    }
+    const char header[] = "\xEF\xBB\xBFName;Company;Street;Street 2;Town;Country;E-mail;Phone\r\n";
+    std::fputs(header, out);
+    std::fputs("Country\r\n", truth);
+  }
 
   // The frequent countries of this list, by the seed.
   std::vector<size_t> frequent;
@@ -190,7 +227,7 @@ int main(int argc, char** argv) {
   std::string record;
   for (long long i = 0; i < count; ++i) {
     record.clear();
-    if (rnd.Chance(2)) {
+    if (!exported && rnd.Chance(2)) {
       record.assign(rnd.Below(3) * 10, ' ');  // a blank line
     } else {
       std::string country;
@@ -223,7 +260,32 @@ int main(int argc, char** argv) {
       const std::string street =
           std::to_string(1 + rnd.Below(200)) + " " + kStreet[rnd.Below(std::size(kStreet))];
       const std::string city = kCity[rnd.Below(std::size(kCity))];
-      if (fixed) {
+      if (exported) {
+        // Some records without a country, most without a second street
+        // line, many without a company, an e-mail address or a telephone.
+        if (rnd.Chance(3)) country.clear();
+        std::string lower = first + "." + last;
+        for (char& c : lower) c = static_cast<char>(LowerCp850(static_cast<unsigned char>(c)));
+        const std::string columns[] = {
+            rnd.Chance(10) ? last + "; " + first : first + " " + last,
+            rnd.Chance(55) ? "" : kCompany[rnd.Below(std::size(kCompany))],
+            street,
+            rnd.Chance(80) ? "" : "Building " + std::to_string(1 + rnd.Below(9)),
+            city,
+            country,
+            rnd.Chance(25) ? "" : lower + "@example." + kDomain[rnd.Below(std::size(kDomain))],
+            rnd.Chance(35) ? "" : "+" + std::to_string(1 + rnd.Below(98)) + " " +
+                                  std::to_string(10 + rnd.Below(90)) + " " +
+                                  std::to_string(100000 + rnd.Below(900000))};
+        for (const std::string& field : columns) {
+          if (&field != columns) record += ';';
+          record += Exported(field, rnd);
+        }
+        record = Cp850ToUtf8(record);
+        // A blank line would be no record: "-" normalises to nothing too.
+        const std::string line = (country.empty() ? "-" : Cp850ToUtf8(country)) + "\r\n";
+        std::fwrite(line.data(), 1, line.size(), truth);
+      } else if (fixed) {
         record = Pad(first + " " + last, 30) + Pad(street, 30) + Pad(city, 20) + Pad(country, 20);
       } else {
         record = Quoted(last + ", " + first) + "," + Quoted(street) + "," + Quoted(city) + "," +
@@ -232,6 +294,10 @@ int main(int argc, char** argv) {
     }
     record += "\r\n";
     std::fwrite(record.data(), 1, record.size(), out);
+  }
+  if (truth != nullptr && std::fclose(truth) != 0) {
+    std::perror(argv[6]);
+    return 2;
   }
   if (std::fclose(out) != 0) {
     std::perror(argv[6]);

@@ -16,6 +16,7 @@
 #include "countries/list_check.h"
 #include "countries/list_lines.h"
 #include "countries/normalize.h"
+#include "records/column_shape.h"
 #include "records/name_audit.h"
 #include "records/run_settings.h"
 
@@ -67,7 +68,9 @@ constexpr char kHelp[] =
     "Unmatched fields have - as LINE and NAME, empty ones - as CODES, LINE and\n"
     "NAME. Last a line of totals: records, distinct fields, and the records\n"
     "unmatched, suspect and empty. Standard error warns when MAILING-LIST looks\n"
-    "like UTF-8 or holds line ends that are a LF without CR.\n"
+    "like UTF-8 or holds line ends that are a LF without CR, and when 5% or more\n"
+    "of the fields not empty look like e-mail addresses, telephone numbers or\n"
+    "postcodes (a wrong FIELD or START?), with two of them and their lines.\n"
     "\n"
     "Exit status: 0 no faults, or no field unmatched or suspect; 1 faults, or\n"
     "fields unmatched or suspect; 2 a file cannot be read or a wrong command\n"
@@ -294,6 +297,15 @@ int Audit(const Options& options, const std::string& list_path, const std::strin
                  "only at a CR, so it reads the lines up to it as one record; give every line CR "
                  "LF (sed 's/\\r*$/\\r/' converts)\n",
                  kProgram, shown.c_str(), Records(audit.BareLfRecords(), "holds", "hold").c_str());
+  }
+  try {
+    const std::string column = ColumnWarningOfFile(path, options.layout);
+    if (!column.empty()) {
+      std::fprintf(stderr, "%s: warning: %s: %s\n", kProgram, shown.c_str(), column.c_str());
+    }
+  } catch (const RunError& error) {
+    CannotRead(shown, error, false);
+    return 2;
   }
   for (const std::string& line : audit.Report(options.all)) std::printf("%s\n", line.c_str());
   std::fflush(stdout);

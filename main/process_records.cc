@@ -17,6 +17,7 @@
 #include "console/text_file.h"
 #include "main/finish_run.h"
 #include "main/program_state.h"
+#include "records/field_extraction.h"
 #include "records/output_record.h"
 #include "records/record_coder.h"
 #include "util/text_utils.h"
@@ -70,6 +71,17 @@ void ProcessRecords() {
   } no_tail;
   RecordTail& tail_of = coder ? static_cast<RecordTail&>(*coder) : no_tail;
   constexpr std::string_view kLabel = "Processing Record:  ";
+  // The first record one operation at a time: a UTF-8 byte order mark in
+  // front of it is no part of its field (fixed or delimited), yet stays in
+  // the line that is written, and a line of the mark alone is not blank.
+  if (!AtEndOfFile(kInputChannel)) {
+    PrintCounterLine(7, 5, kLabel, ++p.RecordCount);
+    const std::string_view line = ReadLineView(kInputChannel);
+    if (coder && !IsBlankText(line)) {
+      WriteRecordWithCodes(line, coder->CodesFor(WithoutByteOrderMark(line)));
+    }
+    if (!PollKey().empty()) AskQuit();
+  }
   for (;;) {
     if (!CopyPlainRecords(kInputChannel, kOutputChannel, 7, 5, kLabel, p.RecordCount, tail_of)
              .empty()) {

@@ -67,88 +67,152 @@ inline uint64_t WindowMask(const char* begin, size_t n, size_t base, char c) {
 
 // The walk by searches, from the field at `pos` with `left` fields to go:
 // for delimiters of other than one byte and for fields longer than a mask's
-// window.
+// window. It is the walk's rules as they read, one search at a time.
 std::string_view SearchWalk(std::string_view record_line, const RunSettings& settings, size_t pos,
                             int left) {
   const std::string_view delimiter = settings.FieldDelimiter;
   const size_t n = record_line.size();
-  size_t from, to;
+  auto delimiter_at = [&](size_t at) {
+    return !delimiter.empty() && record_line.compare(at, delimiter.size(), delimiter) == 0;
+  };
   while (true) {
+    size_t from, to, next;
+    bool after_delimiter = false;  // `next` follows an actual delimiter
     if (pos < n && record_line[pos] == '"') {
-      const size_t close = std::min(record_line.find('"', pos + 1), n);
+      // Two quotes in a row stand inside the field; the first quote not
+      // followed by another closes it.
       from = pos + 1;
+      size_t close = record_line.find('"', from);
+      while (close != std::string_view::npos && close + 1 < n && record_line[close + 1] == '"') {
+        close = record_line.find('"', close + 2);
+      }
+      if (close == std::string_view::npos) return record_line.substr(from);
       to = close;
-      pos = close + 2 < n ? close + 2 : n;
-    } else {
+      // The byte after the closing quote is stepped over; when it is not the
+      // delimiter and the delimiter stands next, that is stepped over too.
+      next = close + 2;
+      if (close + 1 >= n) {
+        next = n;
+      } else if (delimiter.size() == 1 && record_line[close + 1] == delimiter[0]) {
+        after_delimiter = true;
+      } else if (next < n && delimiter_at(next)) {
+        next += delimiter.size();
+        after_delimiter = true;
+      }
+    } else if (delimiter.empty()) {
       // An empty delimiter is found at once while the record goes on.
-      const size_t found =
-          std::min(delimiter.empty() ? pos + 1 : record_line.find(delimiter, pos + 1), n);
       from = pos;
-      to = found;
-      pos = found + delimiter.size() < n ? found + delimiter.size() : n;
+      to = next = std::min(pos + 1, n);
+    } else {
+      from = pos;
+      to = std::min(record_line.find(delimiter, pos), n);
+      next = to + delimiter.size();
+      after_delimiter = to < n;
     }
-    if (--left == 0 || pos == n) return record_line.substr(from, to - from);
+    if (--left == 0) return record_line.substr(from, to - from);
+    // A delimiter that ends the record opens an empty last field.
+    if (next >= n) return after_delimiter ? record_line.substr(n) : record_line.substr(from, to - from);
+    pos = next;
   }
 }
 
 // Walks the fields of the record [begin, begin + n) from the one at `base`
 // on masks of the quotes and of the one-byte delimiter in the window of w
-// bytes from `base`, in which bit w stands for "none in the window", with
-// `left` fields to go. Gives true and the field's offsets in [from, to)
-// where the walk ends in the window; otherwise false, and `base` where it
-// goes on: after the window's last whole field, or at the start of a field
-// that does not end in the window (`base` unchanged when the field is
-// longer than a window).
+// bytes from `base`, with `left` fields to go: SearchWalk's steps, each
+// search a count of trailing zeros. Gives true and the field's offsets in
+// [from, to) where the walk ends in the window; otherwise false, and `base`
+// where it goes on: at the start of the first field the window does not
+// decide (one whose end, or the bytes after its closing quote, lie past the
+// window), `base` unchanged when that is the window's first field.
 [[gnu::always_inline]] inline bool WalkWindow(const char* begin, size_t n, char delimiter,
                                               size_t& base, int& left, size_t& from, size_t& to) {
+  const char* const p = begin + base;
   const size_t w = n - base < 64 ? n - base : 63;
+  // The window reaches the record's end: nothing lies past it.
+  const bool at_end = base + w == n;
+  // Bit w stands for "none in the window"; the bits above it are left out.
   const uint64_t none = uint64_t{1} << w;
-  // A mask's bit 63, where bit w may be, is never tested on its own.
-  const uint64_t quotes = WindowMask(begin, n, base, '"');
-  const uint64_t closes = quotes | none;
-  auto take = [&] {
-    from += base;
-    to += base;
+  const uint64_t quotes = WindowMask(begin, n, base, '"') & (none - 1);
+  const uint64_t quote_stops = quotes | none;
+  // Quotes followed by a quote (in a doubled quote or an empty quoted field).
+  const uint64_t pairs = quotes & (quotes >> 1);
+  auto take = [&](size_t f, size_t t) {
+    from = base + f;
+    to = base + t;
     return true;
   };
-  // The field from `start` ends at or past the window's end, the next one
-  // would start at `pos`.
-  auto leave = [&](size_t start, size_t pos) {
-    if (to == w && base + w < n) {
-      base += start;
-      return false;
-    }
-    // Without a closing quote or a delimiter the field runs to the end of
-    // the record, and the walk ends there.
-    if (--left == 0 || base + pos >= n) return take();
-    base += pos;
+  // The field from `start` is not decided in this window.
+  auto leave = [&](size_t start) {
+    base += start;
     return false;
   };
-  size_t pos = 0;
-  // Quoted fields, as long as they follow each other (as they mostly do).
+  // The quoted field whose opening quote is at `pos`: its end `t` and where
+  // the next field starts, or false when the window does not show them.
+  // (Bit t + 1 is tested as (quotes >> t) & 2, defined for t up to 63.)
+  auto quoted = [&](size_t pos, size_t& t, size_t& next) {
+    t = pos + 1 + static_cast<unsigned>(__builtin_ctzll(quote_stops >> (pos + 1)));
+    // Two quotes in a row stand inside the field.
+    while ((pairs >> t) & 1) t += 2 + static_cast<unsigned>(__builtin_ctzll(quote_stops >> (t + 2)));
+    if (t + 2 >= w) return false;
+    // One byte stepped over, and the delimiter after it when that byte is
+    // not the delimiter.
+    next = t + 2 + (p[t + 1] != delimiter && p[t + 2] == delimiter);
+    return true;
+  };
+  // The window reaches the record's end within the quoted field's closing
+  // quote and the byte after it: the field is the last one but for an empty
+  // one after a delimiter there.
+  auto quoted_at_end = [&](size_t pos, size_t t) {
+    if (t + 1 >= w) return take(pos + 1, std::min(t, w));  // runs to the end
+    if (p[t + 1] == delimiter && --left != 0) return take(w, w);
+    return take(pos + 1, t);
+  };
+  size_t pos = 0, t, next;
+  // Quoted fields, as long as they follow each other (as they mostly do):
+  // first, in a window without two quotes in a row, those whose closing
+  // quote the delimiter follows, two bytes from the next field.
+  if (pairs == 0) {
+    int k = left;
+    while ((quotes >> pos) & 1) {
+      t = pos + 1 + static_cast<unsigned>(__builtin_ctzll(quote_stops >> (pos + 1)));
+      if (t + 2 >= w || p[t + 1] != delimiter) break;  // left to the steps below
+      if (--k == 0) return take(pos + 1, t);
+      pos = t + 2;
+    }
+    left = k;
+  }
   while ((quotes >> pos) & 1) {
-    from = pos + 1;
-    to = from + static_cast<unsigned>(__builtin_ctzll(closes >> from));
-    // The one byte after the closing quote is skipped unseen.
-    pos = to + 2;
-    if (pos >= w) return leave(from - 1, pos);
-    if (--left == 0) return take();
+    if (!quoted(pos, t, next)) return at_end ? quoted_at_end(pos, t) : leave(pos);
+    if (--left == 0) return take(pos + 1, t);
+    if (next >= w) {
+      if (at_end) return take(w, w);  // after a delimiter at the record's end
+      base += next;
+      return false;
+    }
+    pos = next;
   }
   // From the first unquoted field on, fields of both kinds.
-  const uint64_t delimiters = WindowMask(begin, n, base, delimiter) | none;
+  const uint64_t delimiter_stops = (WindowMask(begin, n, base, delimiter) & (none - 1)) | none;
   while (true) {
-    const size_t start = pos;
+    size_t f;
     if ((quotes >> pos) & 1) {
-      from = pos + 1;
-      to = from + static_cast<unsigned>(__builtin_ctzll(closes >> from));
-      pos = to + 2;
+      if (!quoted(pos, t, next)) return at_end ? quoted_at_end(pos, t) : leave(pos);
+      f = pos + 1;
     } else {
-      from = pos;
-      to = pos + 1 + static_cast<unsigned>(__builtin_ctzll(delimiters >> (pos + 1)));
-      pos = to + 1;
+      f = pos;
+      t = pos + static_cast<unsigned>(__builtin_ctzll(delimiter_stops >> pos));
+      if (t == w) return at_end ? take(f, t) : leave(pos);
+      next = t + 1;
     }
-    if (pos >= w) return leave(start, pos);
-    if (--left == 0) return take();
+    if (--left == 0) return take(f, t);
+    if (next >= w) {
+      // A field that starts at the window's end follows a delimiter: at the
+      // record's end that opens an empty last field.
+      if (at_end) return take(w, w);
+      base += next;
+      return false;
+    }
+    pos = next;
   }
 }
 

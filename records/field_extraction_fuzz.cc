@@ -1,5 +1,5 @@
-// Fuzz target for the country field extraction: both layouts against plain
-// walks of their rules written with the console's own text operations
+// Fuzz target for the country field extraction: both layouts against
+// reference walks of their rules written with the console's own text operations
 // (1-based FindText and MiddlePart), and the one-pass normalisation against
 // its three steps.
 #include <algorithm>
@@ -26,36 +26,63 @@ std::string Normalized(std::string_view text, std::string_view translation) {
   return RemoveBlanks(s);
 }
 
-// The delimited walk as its rules state it.
+// The delimited walk as its rules state it, on the rest of the record.
 std::string ReferenceDelimited(const std::string& record, const std::string& delimiter,
                                int field_number) {
+  const int d = static_cast<int>(delimiter.size());
   std::string rest = record, field;
   int counter = 0;
   for (;;) {
-    int n = static_cast<int>(rest.size());
+    const int n = static_cast<int>(rest.size());
     bool last = false;
+    bool delimiter_ends = false;  // the rest became empty after a delimiter
     if (n > 0 && rest[0] == '"') {
+      // The first quote not followed by another closes the field; a pair
+      // stands inside it.
       int e = FindText(2, rest, "\"");
+      while (e != 0 && e < n && rest[static_cast<size_t>(e)] == '"') {
+        e = e + 2 > n ? 0 : FindText(e + 2, rest, "\"");
+      }
       if (e == 0) {
         field = MiddlePart(rest, 2, 32767);  // no closing quote: the rest
         last = true;
       } else {
         field = MiddlePart(rest, 2, e - 2);
-        rest = e + 2 > n ? "" : MiddlePart(rest, e + 2, 32767);
+        // One byte stepped over, and the delimiter after it when that byte
+        // is not the delimiter.
+        int after = e + 2;
+        if (d == 1 && e < n && MiddlePart(rest, e + 1, 1) == delimiter) {
+          delimiter_ends = true;
+        } else if (d > 0 && after <= n && FindText(after, rest, delimiter) == after) {
+          after += d;
+          delimiter_ends = true;
+        }
+        rest = after > n ? "" : MiddlePart(rest, after, 32767);
+        if (e + 1 > n) last = true;
       }
+    } else if (d == 0) {
+      // An empty delimiter: every field is one byte.
+      field = MiddlePart(rest, 1, 1);
+      rest = n <= 1 ? "" : MiddlePart(rest, 2, 32767);
     } else {
-      int e = n == 0 ? 0 : FindText(2, rest, delimiter);
+      const int e = n == 0 ? 0 : FindText(1, rest, delimiter);
       if (e != 0) {
         field = MiddlePart(rest, 1, e - 1);
-        int after = e + static_cast<int>(delimiter.size());
+        const int after = e + d;
         rest = after > n ? "" : MiddlePart(rest, after, 32767);
+        delimiter_ends = true;
       } else {
         field = rest;
         last = true;
       }
     }
     ++counter;
-    if (last || counter == field_number || rest.empty()) break;
+    if (last || counter == field_number) break;
+    if (rest.empty()) {
+      // A delimiter at the record's end opens an empty last field.
+      if (delimiter_ends) field.clear();
+      break;
+    }
   }
   return field;
 }

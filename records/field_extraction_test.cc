@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console/run_error.h"
+#include "records/field_walk_testing.h"
 
 namespace {
 
@@ -101,19 +102,33 @@ INSTANTIATE_TEST_SUITE_P(
         DelimitedCase{"UnquotedFirst", "Smith,Paris,France", 1, "SMITH"},
         DelimitedCase{"EmptyQuotedField", "^^,^France^", 2, "FRANCE"},
         DelimitedCase{"CharAfterCloseQuoteSkipped", "^Smith^;^France^", 2, "FRANCE"},
-        DelimitedCase{"EmptyUnquotedFieldNotSeen", "Smith,,France", 2, ",FRANCE"},
-        DelimitedCase{"WalkEndsWhenRestIsEmpty", "Smith,,France", 3, ",FRANCE"},
-        DelimitedCase{"DoubledQuoteClosesTheField", "^A^^B^,^France^", 2, "B"},
+        DelimitedCase{"EmptyUnquotedFieldCounts", "Smith,,France", 2, ""},
+        DelimitedCase{"FieldAfterAnEmptyOne", "Smith,,France", 3, "FRANCE"},
+        DelimitedCase{"EmptyFirstField", ",Paris,France", 2, "PARIS"},
+        DelimitedCase{"DoubledQuoteStaysInside", "^A^^B^,^France^", 2, "FRANCE"},
+        DelimitedCase{"DoubledQuoteComparesAsBlank", "^A^^B^,^France^", 1, "AB"},
+        DelimitedCase{"DoubledQuotesAtTheFieldsEnds", "^^^Le Bon^^^,Lyon", 2, "LYON"},
+        DelimitedCase{"FieldOfOneDoubledQuote", "^^^^,Lyon", 2, "LYON"},
+        DelimitedCase{"ByteThenDelimiterAfterTheClose", "^Smith^ ,^Paris^ ,^France^", 3, "FRANCE"},
+        DelimitedCase{"ByteThenNoDelimiterAfterTheClose", "^Smith^ x^Paris^", 2, "XPARIS"},
+        DelimitedCase{"DelimiterEndsTheRecord", "a,b,", 3, ""},
+        DelimitedCase{"DelimiterEndsTheRecordPastIt", "a,b,", 7, ""},
+        DelimitedCase{"DelimiterAfterAClosingQuoteEndsTheRecord", "^a^,^b^,", 3, ""},
+        DelimitedCase{"ByteAfterTheLastCloseIsNoField", "^Smith^,^France^ ", 5, "FRANCE"},
+        DelimitedCase{"TwoEmptyFieldsAtTheEnd", "a,,", 3, ""},
         DelimitedCase{"QuotedWithFullStop", "Smith,^St. Kitts^", 2, "STKITTS"},
         DelimitedCase{"OneUnquotedFieldFirst", "France", 1, "FRANCE"},
         DelimitedCase{"OneUnquotedFieldAnyNumber", "New Zealand", 7, "NEWZEALAND"},
         DelimitedCase{"LeadingBlankMakesItUnquoted", " ^Peru^,Chile", 1, "PERU"},
         DelimitedCase{"LeadingBlankThenSecond", " ^Peru^,Chile", 2, "CHILE"},
-        DelimitedCase{"DelimiterAtTheEnd", "a,b,", 2, "B"},
+        DelimitedCase{"FieldBeforeADelimiterAtTheEnd", "a,b,", 2, "B"},
         DelimitedCase{"FieldsAfterTheNumberUnseen", "a,Peru,^unclosed", 2, "PERU"},
         DelimitedCase{"TabDelimiter", "Smith\tParis\tFrance", 3, "FRANCE", "\t"},
         DelimitedCase{"TwoByteDelimiterSteppedWhole", std::string("a\0;Peru\0;b", 10), 2, "PERU",
-                      std::string("\0;", 2)}),
+                      std::string("\0;", 2)},
+        DelimitedCase{"TwoByteDelimiterEmptyField", std::string("a\0;\0;b", 6), 3, "B",
+                      std::string("\0;", 2)},
+        DelimitedCase{"QuoteAsTheDelimiter", "a^b", 2, "B", "\""}),
     [](const testing::TestParamInfo<DelimitedCase>& p) { return p.param.name; });
 
 // A quoted field that is never closed runs to the end of the record, and
@@ -126,38 +141,59 @@ INSTANTIATE_TEST_SUITE_P(
                     DelimitedCase{"LoneQuoteAsked", "Smith,^", 9, ""}),
     [](const testing::TestParamInfo<DelimitedCase>& p) { return p.param.name; });
 
-// The walk over the record's bytes as its rules read, one search at a time,
-// for the test below.
-std::string_view PlainDelimitedWalk(std::string_view rest, std::string_view delimiter,
-                                    int field_number) {
-  std::string_view field;
+// The walk over the record's bytes as its rules read, one byte at a time,
+// for the tests below.
+std::string_view ReferenceDelimitedWalk(std::string_view record, std::string_view delimiter,
+                                        int field_number) {
+  const size_t n = record.size();
+  auto delimiter_at = [&](size_t at) {
+    return !delimiter.empty() && at + delimiter.size() <= n &&
+           record.substr(at, delimiter.size()) == delimiter;
+  };
+  size_t pos = 0;
   for (int counter = 1;; ++counter) {
-    if (!rest.empty() && rest.front() == '"') {
-      const size_t close = rest.find('"', 1);
-      field = rest.substr(1, close == rest.npos ? rest.npos : close - 1);
-      rest = close != rest.npos && close + 2 < rest.size() ? rest.substr(close + 2) : "";
+    size_t from = pos, to, next;
+    bool opens_another = false;  // a delimiter at `next` - 1 ... at the end opens a field
+    if (pos < n && record[pos] == '"') {
+      from = pos + 1;
+      to = from;
+      while (to < n && !(record[to] == '"' && (to + 1 == n || record[to + 1] != '"'))) {
+        to += record[to] == '"' ? 2 : 1;
+      }
+      if (to >= n) return record.substr(from);  // not closed
+      next = to + 2;
+      if (to + 1 < n && delimiter.size() == 1 && record[to + 1] == delimiter[0]) {
+        opens_another = true;
+      } else if (to + 1 < n && delimiter_at(to + 2)) {
+        next = to + 2 + delimiter.size();
+        opens_another = true;
+      }
+    } else if (delimiter.empty()) {
+      to = next = std::min(pos + 1, n);
     } else {
-      size_t found = delimiter.empty() ? (rest.size() > 1 ? 1 : rest.npos) : rest.find(delimiter, 1);
-      field = rest.substr(0, found);
-      rest = found != rest.npos && found + delimiter.size() < rest.size()
-                 ? rest.substr(found + delimiter.size())
-                 : "";
+      to = pos;
+      while (to < n && !delimiter_at(to)) ++to;
+      next = to + delimiter.size();
+      opens_another = to < n;
     }
-    if (counter == field_number || rest.empty()) return field;
+    const std::string_view field = record.substr(from, to - from);
+    if (counter == field_number) return field;
+    if (next >= n) return opens_another ? record.substr(n) : field;
+    pos = next;
   }
 }
 
-// The walk's block searches against the plain walk: the same bytes of the
+// The walk's block searches against the reference walk: the same bytes of the
 // record, for delimiters of none, one and two bytes, on records in which a
 // quote or a delimiter stands alone at every place of a 16- and a 32-byte
 // block, then on random records of quotes, delimiters, blanks and text.
-TEST(DelimitedFieldTest, BlockSearchesWalkAsThePlainSearches) {
+TEST(DelimitedFieldTest, BlockSearchesWalkAsTheReference) {
   RunSettings settings;
   auto check = [&](const std::string& record, const std::string& what) {
     for (int number = 0; number <= 5; ++number) {
       settings.FieldNumber = static_cast<int16_t>(number);
       const std::string_view got = DelimitedFieldBytes(record, settings);
-      const std::string_view want = PlainDelimitedWalk(record, settings.FieldDelimiter, number);
+      const std::string_view want = ReferenceDelimitedWalk(record, settings.FieldDelimiter, number);
       ASSERT_TRUE(got.data() == want.data() && got.size() == want.size())
           << what << ", field " << number << ", delimiter of " << settings.FieldDelimiter.size()
           << ": got " << got << ", want " << want;
@@ -187,7 +223,7 @@ TEST(DelimitedFieldTest, BlockSearchesWalkAsThePlainSearches) {
   }
 }
 
-// The walk against the plain walk on records in a buffer of exactly their
+// The walk against the reference walk on records in a buffer of exactly their
 // own bytes (a read past the end is a fault the sanitizer build reports),
 // for every field number from below 1 to beyond the last field.
 class WalkEquivalence {
@@ -202,13 +238,13 @@ class WalkEquivalence {
     const std::string_view delimiter = settings_.FieldDelimiter;
     // For numbers from the last field on the walk gives the last field.
     int last = 1;
-    while (!Same(PlainDelimitedWalk(line, delimiter, last), PlainDelimitedWalk(line, delimiter, last + 1))) {
+    while (!Same(ReferenceDelimitedWalk(line, delimiter, last), ReferenceDelimitedWalk(line, delimiter, last + 1))) {
       ++last;
     }
     for (int number = -1; number <= last + 2; ++number) {
       settings_.FieldNumber = static_cast<int16_t>(number);
       const std::string_view got = DelimitedFieldBytes(line, settings_);
-      const std::string_view want = PlainDelimitedWalk(line, delimiter, number);
+      const std::string_view want = ReferenceDelimitedWalk(line, delimiter, number);
       ASSERT_TRUE(Same(got, want))
           << what << ", field " << number << " of " << last << ", delimiter of " << delimiter.size()
           << " bytes, record of " << n << ": got [" << got.data() - line.data() << ", +"
@@ -236,7 +272,7 @@ const std::string kSpecial = std::string("\",; \t\r\n\x1a\x94", 10) + std::strin
 // whose length is about a multiple of 16, so that it stands alone in a 16-,
 // 32- or 64-byte block, at its edges and at the record's end; the records
 // start with a quote or not.
-TEST(DelimitedFieldTest, SpecialByteAloneInABlockWalksAsThePlainWalk) {
+TEST(DelimitedFieldTest, SpecialByteAloneInABlockWalksAsTheReference) {
   for (const std::string& delimiter : kDelimiters) {
     WalkEquivalence walk(delimiter);
     for (size_t length : {1, 2, 15, 16, 17, 31, 32, 33, 47, 48, 49, 63, 64, 65, 66, 95, 96, 97,
@@ -261,7 +297,7 @@ TEST(DelimitedFieldTest, SpecialByteAloneInABlockWalksAsThePlainWalk) {
 // both sides of the masks' 63- and 64-byte windows and past them (some longer
 // than a window), with the byte after a closing quote anything, and bytes
 // of every kind inside the fields.
-TEST(DelimitedFieldTest, FieldsAcrossBlockEdgesWalkAsThePlainWalk) {
+TEST(DelimitedFieldTest, FieldsAcrossBlockEdgesWalkAsTheReference) {
   std::mt19937 random(1311);
   auto below = [&](size_t bound) { return static_cast<size_t>(random() % bound); };
   const std::string kText = kSpecial + "aZ0-. ";
@@ -278,6 +314,7 @@ TEST(DelimitedFieldTest, FieldsAcrossBlockEdgesWalkAsThePlainWalk) {
         for (char& c : text) c = below(6) == 0 ? kText[below(kText.size())] : 'a';
         if (quoted) {
           for (char& c : text) if (c == '"') c = 'q';
+          if (below(4) == 0) text.insert(below(text.size() + 1), "\"\"");
           record += '"' + text + (below(10) == 0 ? "" : "\"");
         } else {
           record += text;
@@ -285,6 +322,18 @@ TEST(DelimitedFieldTest, FieldsAcrossBlockEdgesWalkAsThePlainWalk) {
       }
       if (below(4) == 0) record += delimiter;
       walk.Check(record, "round " + std::to_string(round) + " record [" + record + "]");
+      if (testing::Test::HasFatalFailure()) return;
+    }
+  }
+}
+
+// The shapes of exports at every place of the windows, each delimiter.
+TEST(DelimitedFieldTest, ExportShapesAtEveryPlaceWalkAsTheReference) {
+  for (const std::string& delimiter : kDelimiters) {
+    if (delimiter.size() != 1) continue;
+    WalkEquivalence walk(delimiter);
+    for (const std::string& record : ShapesAtEveryPlace(delimiter[0])) {
+      walk.Check(record, "record [" + record + "]");
       if (testing::Test::HasFatalFailure()) return;
     }
   }

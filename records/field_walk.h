@@ -19,8 +19,8 @@
 struct DelimitedWalk {
   char delimiter = ',';
   // 0 when the block walk cannot decide any record: a delimiter of other
-  // than one byte, or a field number below 1 (the walk then runs to the
-  // last field, wherever that is).
+  // than one byte or the quote itself, or a field number below 1 (the walk
+  // then runs to the last field, wherever that is).
   int field_number = 0;
   // By rank among a line's quotes (bit r for the quote of rank r, from 0):
   // the opening quote of the field taken, and the closing quotes of the
@@ -30,7 +30,9 @@ struct DelimitedWalk {
 
   static DelimitedWalk Of(const RunSettings& settings) {
     DelimitedWalk walk;
-    if (settings.FieldDelimiter.size() == 1 && settings.FieldNumber >= 1) {
+    // A quote as the delimiter would make every quote both.
+    if (settings.FieldDelimiter.size() == 1 && settings.FieldDelimiter[0] != '"' &&
+        settings.FieldNumber >= 1) {
       walk.delimiter = settings.FieldDelimiter[0];
       walk.field_number = settings.FieldNumber;
       const int rank = 2 * (walk.field_number - 1);
@@ -68,16 +70,17 @@ struct DelimitedWalk {
 // The view DelimitedFieldBytes(line, settings) gives, for the settings
 // `walk` was formed of, when the walk can be decided on the line's first 63
 // bytes: every field it passes and the one it takes are quoted (each
-// closing quote followed by one byte and the next opening quote), or every
-// one is unquoted, and the field taken starts within those 63 bytes. Its
-// end (its closing quote or delimiter, or the line's end) is then searched
-// on past them when it does not lie within them. Otherwise a view whose
-// data() is nullptr, and the caller calls DelimitedFieldBytes: for a record
-// that mixes the two kinds, a closing quote followed by a quote, a record
-// that ends before the field number is reached, a field that starts past
-// byte 62 or follows one that ends there, and every line when `walk` was
-// formed of settings it cannot serve (a delimiter of other than one byte, a
-// field number below 1).
+// closing quote followed by one byte and the next opening quote, none by a
+// second quote), or every one is unquoted (empty ones among them, and an
+// empty last field after a delimiter that ends a line of fewer than 64
+// bytes), and the field taken starts within those 63 bytes. Its end (its
+// closing quote or delimiter, or the line's end) is then searched on past
+// them when it does not lie within them. Otherwise a view whose data() is
+// nullptr, and the caller calls DelimitedFieldBytes: for a record that
+// mixes the two kinds, a doubled quote or a closing quote followed by a
+// byte and the delimiter, a record that ends before the field number is
+// reached, a field that starts past byte 62 or follows one that ends there,
+// and every line when `walk` was formed of settings it cannot serve.
 // REQUIRES: the 64 bytes from line.data() on are readable, even when the
 // line is shorter. The bytes past the line's end do not change the result,
 // whatever they hold.
@@ -90,7 +93,10 @@ struct DelimitedWalk {
   const unsigned w = n < 63 ? static_cast<unsigned>(n) : 63;
   const uint64_t none = uint64_t{1} << w;
   const uint64_t inside = none - 1;
-  const uint64_t quotes = ByteMask64(p, '"') & inside;
+  // The quotes of the whole line's bytes among the 64 (byte 63 too), and
+  // those in the window.
+  const uint64_t line_quotes = ByteMask64(p, '"') & (n < 64 ? inside : ~uint64_t{0});
+  const uint64_t quotes = line_quotes & inside;
   // Past the field's last byte: at most the line's end, before the
   // window's.
   const unsigned end = n < 64 ? w + 1 : 63;
@@ -121,32 +127,31 @@ struct DelimitedWalk {
     // first, the closing ones passed and the openings that follow them,
     // two bytes on.
     const uint64_t passed = quotes & (m ^ (m - 1));
-    // No opening quote left (the line or the window ends, or a field is
-    // not closed) is as wrong as one in the wrong place.
-    bad = (passed ^ closes ^ 1 ^ (closes << 2)) | (m == 0);
     // (Bit 63 is never inside the window: it only keeps ctz defined when
     // the walk went wrong.)
     from = static_cast<unsigned>(__builtin_ctzll(m | uint64_t{1} << 63)) + 1;
     // Without its closing quote the field runs to the end of the line.
     to = static_cast<unsigned>(__builtin_ctzll((m & (m - 1)) | none));
+    // No opening quote left (the line or the window ends, or a field is
+    // not closed) is as wrong as one in the wrong place, and so is a
+    // closing quote of the field's that is the first of two (bit to + 1,
+    // tested as (line_quotes >> to) & 2, since `to` may be 63).
+    bad = (passed ^ closes ^ 1 ^ (closes << 2)) | (m == 0) | ((line_quotes >> to) & 2);
   } else {
-    // Unquoted fields: each runs to the next delimiter searched from its
-    // second byte, so one right after a delimiter is part of the next
-    // field; none of them starts with a quote.
+    // Unquoted fields: each runs from its first byte to the next
+    // delimiter, empty when that stands right there.
     const uint64_t delimiters = ByteMask64(p, walk.delimiter) & inside;
-    uint64_t m = delimiters & ~uint64_t{1};
-    uint64_t found = 0;  // the delimiters that end the fields passed
-    uint64_t last = 1;   // and the one before the field, shifted on
+    uint64_t m = delimiters;  // the delimiters from the field's start on
+    uint64_t after = 1;       // the field's first byte
     while (--left) {
-      last = m & -m;
-      found |= last;
-      m &= ~(last | last << 1);
+      after = (m & -m) << 1;
+      if (after == 0) break;
+      m &= m - 1;
     }
-    // Each field after the first starts inside the line (and the window)
-    // with other than a quote; the walk found a delimiter for each field
-    // passed when it found one for the last of them.
-    const uint64_t after = last << (walk.field_number > 1);
-    bad = ((found << 1) & (quotes | none)) | (after == 0);
+    // Each field after the first starts with other than a quote, inside the
+    // window or, an empty last field, at the end of a line shorter than it.
+    const uint64_t starts = (delimiters & (after - 1)) << 1;
+    bad = (starts & (quotes | (n < 64 ? 0 : none))) | (after == 0);
     from = static_cast<unsigned>(__builtin_ctzll(after | uint64_t{1} << 63));
     to = static_cast<unsigned>(__builtin_ctzll(m | none));
   }
@@ -161,6 +166,8 @@ struct DelimitedWalk {
     const void* found = std::memchr(p + 63, ends_it, n - 63);
     to = found != nullptr ? static_cast<unsigned>(static_cast<const char*>(found) - p)
                           : static_cast<unsigned>(n);
+    // A doubled quote there: the field goes on, which the walk searches.
+    if (quotes & 1 && to + 1 < n && p[to + 1] == '"') return {};
   }
   return std::string_view(p + from, to - from);
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "records/field_extraction.h"
+#include "records/field_walk_testing.h"
 
 namespace {
 
@@ -104,14 +105,19 @@ std::string RandomRecord(std::mt19937& random, char delimiter, size_t longest_fi
   const size_t fields = 1 + below(7);
   for (size_t f = 0; f < fields; ++f) {
     const bool quoted = kind == 0 || (kind == 2 && below(2) == 0);
-    if (f > 0) record += below(12) == 0 ? std::string(1, text_bytes[below(text_bytes.size())])
-                                        : std::string(1, delimiter);
+    if (f > 0) {
+      const size_t odd = below(12);
+      const std::string any(1, text_bytes[below(text_bytes.size())]);
+      record += odd == 0 ? any : odd == 1 ? any + delimiter : std::string(1, delimiter);
+    }
     std::string text(below(longest_field + 1), 'a');
     for (char& c : text) {
       if (below(5) == 0) c = text_bytes[below(text_bytes.size())];
       if (c == '"' && below(4) != 0) c = 'q';
       if (!quoted && c == delimiter && below(3) != 0) c = 'd';
     }
+    // Quotes doubled inside quoted fields, as exports write them.
+    if (quoted && below(4) == 0) text.insert(below(text.size() + 1), "\"\"");
     record += quoted ? '"' + text + (below(12) == 0 ? "" : "\"") : text;
   }
   if (below(5) == 0) record += delimiter;
@@ -127,8 +133,11 @@ TEST(FieldWalkTest, RandomRecordsWalkAsDelimitedFieldBytes) {
       decided += CheckAgainstTheWalk(record, delimiter, "round " + std::to_string(round));
       if (HasFailure()) return;
     }
-    // The walks decided in the block must be many, or the test shows little.
-    EXPECT_GT(decided, 4000) << "delimiter " << static_cast<int>(delimiter);
+    // The walks decided in the block must be many, or the test shows little
+    // (a quote as the delimiter is left to DelimitedFieldBytes).
+    if (delimiter != '"') {
+      EXPECT_GT(decided, 4000) << "delimiter " << static_cast<int>(delimiter);
+    }
   }
 }
 
@@ -175,6 +184,20 @@ TEST(FieldWalkTest, SpecialByteAloneWalksAsDelimitedFieldBytes) {
           }
         }
       }
+    }
+  }
+}
+
+// The shapes of exports at every place of the block.
+TEST(FieldWalkTest, ExportShapesAtEveryPlaceWalkAsDelimitedFieldBytes) {
+  for (char delimiter : kDelimiters) {
+    int decided = 0;
+    for (const std::string& record : ShapesAtEveryPlace(delimiter)) {
+      decided += CheckAgainstTheWalk(record, delimiter, "record [" + record + "]");
+      if (HasFailure()) return;
+    }
+    if (delimiter != '"') {
+      EXPECT_GT(decided, 1000) << "delimiter " << static_cast<int>(delimiter);
     }
   }
 }
@@ -242,6 +265,18 @@ INSTANTIATE_TEST_SUITE_P(
         DecideCase{"QuotedPastTheWindow", kQuoted + kQuoted, 9, false},
         DecideCase{"Mixed", "\"Rossi\",Madrid,\"GHANA\"", 3, false},
         DecideCase{"QuoteAfterTheClosingQuote", "\"a\"\"b\",\"c\"", 2, false},
+        DecideCase{"EmptyUnquotedFields", "a,,b,,c", 3, true},
+        DecideCase{"EmptyFirstField", ",b", 1, true},
+        DecideCase{"DelimiterEndsTheLine", "a,b,", 3, true},
+        DecideCase{"DelimiterEndsALineOf63", std::string(62, 'x') + ",", 2, true},
+        DecideCase{"DelimiterEndsALineOf64", std::string(63, 'x') + ",", 2, false},
+        DecideCase{"DoubledQuoteInTheFieldTaken", "\"a\",\"A\"\"B\",\"c\"", 2, false},
+        DecideCase{"DoubledQuoteAtByte63", "\"" + std::string(61, 'x') + "\"\"y\"", 1, false},
+        DecideCase{"DoubledQuotePastTheWindow", "\"a\",\"" + std::string(70, 'y') + "\"\"z\"", 2,
+                   false},
+        DecideCase{"ByteThenDelimiterAfterTheClose", "\"a\" ,\"b\"", 2, false},
+        DecideCase{"DelimiterAfterTheLastClose", "\"a\",\"b\",", 3, false},
+        DecideCase{"QuoteAsTheDelimiter", "a\"b", 2, false, "\""},
         DecideCase{"NumberPastTheLastField", kQuoted, 6, false},
         DecideCase{"NumberBelowOne", kQuoted, 0, false},
         DecideCase{"TwoByteDelimiter", "a;;b;;c", 2, false, ";;"}),

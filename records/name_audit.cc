@@ -136,8 +136,9 @@ void NameAudit::Judge(std::string_view record_line, std::string_view written, Fi
   }
 }
 
-void NameAudit::Add(std::string_view record_line) {
+void NameAudit::Add(std::string_view record_line, bool first_line) {
   if (IsBlankText(record_line)) return;
+  if (first_line) record_line = WithoutByteOrderMark(record_line);
   ++records_;
   if (record_line.find('\n') != std::string_view::npos) ++bare_lf_records_;
   if (HoldsUtf8Sequences(record_line)) {
@@ -164,9 +165,9 @@ void NameAudit::AddFile(std::string_view path) {
   OpenTextFile(path, kInputChannel, FileMode::kInput);
   try {
     std::string line;
-    while (!AtEndOfFile(kInputChannel)) {
+    for (bool first = true; !AtEndOfFile(kInputChannel); first = false) {
       ReadLine(kInputChannel, line);
-      Add(line);
+      Add(line, first);
     }
   } catch (...) {
     CloseAllFiles();

@@ -47,8 +47,10 @@ class NameAudit {
             const KnownNames& known, const RunSettings& layout);
 
   // One line of the mailing list as ReadLine gives it. A blank line is no
-  // record (QUELVAR writes none for it) and is only counted as such.
-  void Add(std::string_view record_line);
+  // record (QUELVAR writes none for it) and is only counted as such. The
+  // file's first line (`first_line`) is read without the byte order mark in
+  // front of it, as QUELVAR reads it; a line of the mark alone is a record.
+  void Add(std::string_view record_line, bool first_line = false);
 
   // Reads every line of the file `path` on channel 1 as QUELVAR reads its
   // input, adds each, and closes every channel. Raises the run-time errors
