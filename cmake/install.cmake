@@ -42,7 +42,8 @@ install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/copyright
 # session writes its label files and log into examples/, and those are
 # neither kept nor shipped. The package test checks this list against the
 # files git tracks there.
-foreach(example customers.txt customers.csv expected/labels.txt expected/labels.csv)
+foreach(example customers.txt customers.csv export.csv expected/labels.txt
+    expected/labels.csv expected/export-labels.csv)
   get_filename_component(example_dir ${example} DIRECTORY)
   install(FILES ${CMAKE_SOURCE_DIR}/examples/${example}
     DESTINATION share/doc/quelvar/examples/${example_dir} COMPONENT programs)
