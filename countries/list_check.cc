@@ -3,7 +3,9 @@
 #include "countries/list_check.h"
 
 #include <algorithm>
+#include <set>
 #include <string_view>
+#include <unordered_map>
 
 #include "console/cp850.h"
 #include "countries/normalize.h"
@@ -45,6 +47,38 @@ bool InUtf8(std::string_view text) {
   return CountryNameInCp850(text, converted);
 }
 
+// The names of the entries before the one being checked, by their text,
+// each with the first entry that has it. A name is looked for by its own
+// text and by each of its windows as long as a shorter earlier name, so a
+// list of 32,767 entries costs a few lookups per name and length, not a
+// compare with every earlier name.
+class EarlierNames {
+ public:
+  // `same`: the first earlier entry with this very name; `within`: the
+  // first whose (non-empty, other) name stands in it; 0 for none.
+  void Find(std::string_view name, int& same, int& within) const {
+    const auto found = first_.find(name);
+    same = found == first_.end() ? 0 : found->second;
+    within = 0;
+    for (const size_t length : lengths_) {
+      if (length >= name.size()) break;
+      for (size_t at = 0; at + length <= name.size(); ++at) {
+        const auto window = first_.find(name.substr(at, length));
+        if (window != first_.end() && (within == 0 || window->second < within)) {
+          within = window->second;
+        }
+      }
+    }
+  }
+  void Add(std::string_view name, int entry) {
+    if (first_.emplace(name, entry).second) lengths_.insert(name.size());
+  }
+
+ private:
+  std::unordered_map<std::string_view, int> first_;
+  std::set<size_t> lengths_;
+};
+
 const char kLineEndMend[] =
     "; give every line CR LF (sed -i 's/\\r*$/\\r/' on the file does that)";
 
@@ -58,6 +92,7 @@ std::vector<ListFinding> CheckCountryList(const CountryTable& as_read, int left_
   for (int i = 1; i <= as_read.EntryCount; ++i) {
     if (HoldsCp850Letters(as_read.CountryName[i])) ++cp850_names;
   }
+  EarlierNames earlier;
   for (int i = 1; i <= table.EntryCount; ++i) {
     const int line = i + 1;
     const std::string& name = table.CountryName[i];
@@ -67,14 +102,8 @@ std::vector<ListFinding> CheckCountryList(const CountryTable& as_read, int left_
     }
     int same = 0;
     int within = 0;
-    for (int k = 1; k < i && same == 0; ++k) {
-      const std::string& earlier = table.CountryName[k];
-      if (earlier == name) {
-        same = k;
-      } else if (within == 0 && !earlier.empty() && name.find(earlier) != std::string::npos) {
-        within = k;
-      }
-    }
+    earlier.Find(name, same, within);
+    earlier.Add(name, i);
     if (same != 0) {
       findings.push_back({ListFault::kDuplicateName, line, same + 1});
     } else if (within != 0) {

@@ -1,6 +1,6 @@
 // The faults of a country list as QUELVAR would load it: entries that can
 // never match, empty and duplicate names, names in UTF-8 among code page
-// 850 ones, codes of the wrong form, lines beyond the table's 400 entries,
+// 850 ones, codes of the wrong form, lines beyond the table's last entry,
 // and of the file: no entries at all, line ends that are a bare LF.
 #pragma once
 
@@ -22,7 +22,7 @@ enum class ListFault {
   kSecondCodeEmpty,
   kSecondCodeForm,     // not three letters A to Z
   kSecondCodeNoMatch,  // XXX
-  kLeftOut,            // lines `line` to `other_line` are beyond the 400th entry
+  kLeftOut,            // lines `line` to `other_line` are beyond the table's last entry
   kNoEntries,          // line 1, the header, is all the list holds
   kBareLf,             // line `line` holds LFs without a CR before them
 };

@@ -42,7 +42,7 @@ constexpr char kHelp[] =
     "FILE:LINE: TEXT (lines counted as an editor counts them), then a summary\n"
     "line. The faults: names that can never match, empty and duplicate names,\n"
     "names in UTF-8 among code page 850 ones, codes of the wrong form, lines\n"
-    "past the 400th entry, a list without entries, line ends that are a LF\n"
+    "past the 32,767th entry, a list without entries, line ends that are a LF\n"
     "without CR.\n"
     "\n"
     "Auditing (--names): MAILING-LIST is read as QUELVAR reads its input (lines\n"

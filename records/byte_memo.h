@@ -21,7 +21,7 @@
 #include <emmintrin.h>
 #endif
 
-// Maps byte strings to values 0 to 32767. Remembers the first `max_keys`
+// Maps byte strings to values -32768 to 32767. Remembers the first `max_keys`
 // distinct keys of at most `max_key_length` bytes (REQUIRES: below
 // 65535, and `max_keys` times that below 2^32); later new keys and
 // longer ones are not remembered, so the memory stays bounded whatever the
@@ -39,7 +39,7 @@ class ByteMemo {
   ByteMemo(size_t max_keys, size_t max_key_length, Pages pages = Pages::kAsUsed);
 
   // The value remembered for `key`; otherwise `compute(key)`, remembered
-  // when there is room. REQUIRES: compute returns 0 to 32767. Formed into
+  // when there is room. REQUIRES: compute returns -32768 to 32767. Formed into
   // its caller: the probe is run once a record, and a call costs it more.
   template <typename Compute>
   [[gnu::always_inline]] inline int FindOrAdd(std::string_view key, Compute&& compute);
