@@ -9,6 +9,7 @@
 
 #include "console/cp850.h"
 #include "countries/normalize.h"
+#include "util/text_utils.h"
 
 namespace {
 
@@ -211,6 +212,7 @@ std::string DescribeFinding(const ListFinding& finding, const CountryTable& as_r
              "XXX; put the entries after the header, one a line (NAME|NUMBER|ALPHA-3), each "
              "line ending with CR LF";
     case ListFault::kBareLf:
+    case ListFault::kHeaderIsEntry:
       break;  // described with the file's lines
   }
   return {};
@@ -221,6 +223,17 @@ std::string DescribeFinding(const ListFinding& finding, const CountryTable& as_r
 }
 
 namespace {
+
+// Whether `line` reads as an entry: two "|" at least, and codes of the right
+// form once compared; its name as written into `name`.
+bool LooksLikeEntry(std::string_view line, std::string& name) {
+  if (std::count(line.begin(), line.end(), '|') < 2) return false;
+  int position = 1;
+  name = NextToken(position, line, "|");
+  const std::string first = NormalizeCountryName(NextToken(position, line, "|"), TableTranslation);
+  const std::string second = NormalizeCountryName(NextToken(position, line, "|"), TableTranslation);
+  return ThreeOf(first, '0', '9') && ThreeOf(second, 'A', 'Z');
+}
 
 // The bare LFs of the line `line` as QUELVAR counts lines.
 std::vector<ListLines::BareLf> BareLfsOf(const ListLines& lines, int line) {
@@ -245,6 +258,11 @@ std::vector<ListFinding> CheckListFile(const CountryTable& as_read, int left_out
     findings.push_back({ListFault::kNoEntries, 1});
   }
   for (const int line : broken) findings.push_back({ListFault::kBareLf, line});
+  std::string name;
+  if (!lines.lines.empty() && (broken.empty() || broken.front() != 1) &&
+      LooksLikeEntry(lines.lines.front(), name)) {
+    findings.push_back({ListFault::kHeaderIsEntry, 1});
+  }
   for (const ListFinding& finding : CheckCountryList(as_read, left_out)) {
     if (!std::binary_search(broken.begin(), broken.end(), finding.line)) {
       findings.push_back(finding);
@@ -261,6 +279,13 @@ int EditorLineOf(const ListFinding& finding, const ListLines& lines) {
 
 std::string DescribeFileFinding(const ListFinding& finding, const CountryTable& as_read,
                                 const ListLines& lines) {
+  if (finding.fault == ListFault::kHeaderIsEntry) {
+    std::string name;
+    if (lines.lines.empty() || !LooksLikeEntry(lines.lines.front(), name)) return {};
+    return "the first line looks like an entry (" + Quoted(name) +
+           "), but it is the header, which QUELVAR skips: that entry never codes a record; put "
+           "a header line above it";
+  }
   if (finding.fault != ListFault::kBareLf) {
     return DescribeFinding(finding, as_read, lines.EditorLine(finding.other_line));
   }

@@ -188,6 +188,9 @@ std::string ShippedList() {
 
 const std::string kMend = "; give every line CR LF (sed -i 's/\\r*$/\\r/' on the file does that)";
 const std::string kBareLf = " (a LF without a CR before it): ";
+const std::string kHeaderIsEntry =
+    ", but it is the header, which QUELVAR skips: that entry never codes a record; put a "
+    "header line above it";
 
 TEST(CheckListFileTest, ReportsTheFaultsOfTheFileItself) {
   std::string lf_only = ShippedList();
@@ -250,6 +253,24 @@ TEST(CheckListFileTest, ReportsTheFaultsOfTheFileItself) {
         "the rest"}},
       {"UTF-8 names in a list that is otherwise ASCII",
        "H\r\nFRANCE|250|FRA\r\n\xC3\x96sterreich|040|AUT\r\n", {}},
+      {"no header: the first entry is skipped", "FRANCE|250|FRA\r\nSPAIN|724|ESP\r\n",
+       {"1: the first line looks like an entry (\"FRANCE\")" + kHeaderIsEntry}},
+      {"an entry's codes once compared, and a fourth field",
+       "Germany | 276 | d.e.u |Europe\r\nSPAIN|724|ESP\r\n",
+       {"1: the first line looks like an entry (\"Germany \")" + kHeaderIsEntry}},
+      {"an entry alone", "FRANCE|250|FRA\r\n",
+       {"1: the list has no entries, only its header line: QUELVAR gives every record 999 XXX; "
+        "put the entries after the header, one a line (NAME|NUMBER|ALPHA-3), each line ending "
+        "with CR LF",
+        "1: the first line looks like an entry (\"FRANCE\")" + kHeaderIsEntry}},
+      {"headers that are no entry", "Country|numeric|alpha-3\r\nFRANCE|250|FRA\r\n", {}},
+      {"one bar only", "FRANCE|250 FRA\r\nSPAIN|724|ESP\r\n", {}},
+      {"codes of another form", "FRANCE|25|FRA\r\nSPAIN|724|ESP\r\n", {}},
+      {"the entry is a header holding a bare LF",
+       "FRANCE|250|FRA\nSPAIN|724|ESP\r\nITALY|380|ITA\r\n",
+       {"1: the line ends with a bare LF" + kBareLf +
+        "QUELVAR reads lines 1 and 2 as its header line, so the entry of line 2 is lost" +
+        kMend}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(FileReport(c.bytes), c.expected) << c.label;

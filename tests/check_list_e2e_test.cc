@@ -269,7 +269,7 @@ std::string ShippedList() {
       (fs::path(__FILE__).parent_path().parent_path() / "countries" / "Country.Lst").string());
 }
 
-TEST(CheckListFaultsE2E, LineEndsAndMissingEntriesAreFaults) {
+TEST(CheckListFaultsE2E, LineEndsMissingEntriesAndAMissingHeaderAreFaults) {
   const std::string shipped = ShippedList();
   const int shipped_lines = static_cast<int>(std::count(shipped.begin(), shipped.end(), '\n'));
   std::string lf_only = shipped;
@@ -280,6 +280,7 @@ TEST(CheckListFaultsE2E, LineEndsAndMissingEntriesAreFaults) {
   size_t tenth = 0;
   for (int k = 0; k < 10; ++k) tenth = one_lf.find("\r\n", tenth) + 2;
   one_lf.erase(tenth - 2, 1);
+  const std::string headless = shipped.substr(shipped.find("\r\n") + 2);
   const std::string mend = "; give every line CR LF (sed -i 's/\\r*$/\\r/' on the file does that)\n";
   struct Case {
     const char* label;
@@ -306,6 +307,11 @@ TEST(CheckListFaultsE2E, LineEndsAndMissingEntriesAreFaults) {
         "put the entries after the header, one a line (NAME|NUMBER|ALPHA-3), each line ending "
         "with CR LF\n",
         " 1 fault in 0 entries\n"}},
+      {"the shipped list without its header", headless,
+       {"1: the first line looks like an entry (\"" + headless.substr(0, headless.find('|')) +
+            "\"), but it is the header, "
+        "which QUELVAR skips: that entry never codes a record; put a header line above it\n",
+        " 1 fault in " + std::to_string(shipped_lines - 2) + " entries\n"}},
   };
   for (const Case& c : cases) {
     const std::string path = TempDir() + "/Country.Lst";
