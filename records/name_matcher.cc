@@ -116,15 +116,18 @@ NameMatcher::NameMatcher(const CountryTable& table) : table_(table) {
   // Rows renumbered so that the states in which a name ends come last: a
   // walk step then compares the move with matched_move_ and looks at the
   // best entry only on the rare steps into such a state. The start state
-  // stays first; its best entry is the walk's starting one.
+  // stays first; its best entry is the walk's starting one. Within each
+  // part the rows go breadth first, so that the shallow states, where a
+  // walk spends most of its steps, lie together (in few pages and cache
+  // lines) however long the list.
   std::vector<uint32_t> place(states, 0);
   uint32_t placed = 1;
-  for (size_t state = 1; state < states; ++state) {
-    if (best[state] == kNone) place[state] = placed++;
+  for (const uint32_t state : order) {
+    if (state != 0 && best[state] == kNone) place[state] = placed++;
   }
   const uint32_t first_matched = placed;
-  for (size_t state = 1; state < states; ++state) {
-    if (best[state] != kNone) place[state] = placed++;
+  for (const uint32_t state : order) {
+    if (state != 0 && best[state] != kNone) place[state] = placed++;
   }
   const size_t width = (static_cast<size_t>(classes_) + 3) / 2 * 2;
   const uint32_t matched_offset = static_cast<uint32_t>(first_matched * width);
@@ -156,9 +159,11 @@ NameMatcher::NameMatcher(const CountryTable& table) : table_(table) {
       for (size_t k = 1; k < width; ++k) narrow_[at + k] = static_cast<uint16_t>(rows[at + k] / 2);
     }
     matched_move_ = matched_offset / 2;
+    table_bytes_ = states * width * sizeof(uint16_t);
   } else {
     wide_ = std::move(rows);
     matched_move_ = matched_offset;
+    table_bytes_ = states * width * sizeof(uint32_t);
   }
   for (int b = 0; b < 256; ++b) {
     const unsigned char pass = RecordPassOfByte(static_cast<unsigned char>(b));

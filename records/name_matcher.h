@@ -32,6 +32,9 @@ class NameMatcher {
 
   int FirstEntryIn(std::string_view field) const;
 
+  // The bytes of the automaton's table, 0 for a matcher that scans.
+  size_t TableBytes() const { return table_bytes_; }
+
   // FirstEntryIn of the record pass of a raw country field
   // (NormalizeCountryName with RecordTranslation), or -1 when that pass is
   // empty; for a field whose pass is bytewise (nearly every one), walked
@@ -99,6 +102,7 @@ class NameMatcher {
   // a load of a move and a compare with matched_move_.
   std::unique_ptr<uint32_t[]> wide_;
   std::unique_ptr<uint16_t[]> narrow_;
+  size_t table_bytes_ = 0;
   std::string pass_;  // the record pass of a field that is not bytewise
   // The start state's best entry, the walk's starting one.
   uint32_t start_best_ = 0;
