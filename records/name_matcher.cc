@@ -6,22 +6,15 @@
 #include <climits>
 #include <vector>
 
+#include <sys/mman.h>
+
 #include "countries/field_bytes.h"
 #include "countries/normalize.h"
+#include "records/byte_memo.h"
 
 namespace {
 
 constexpr int kNone = INT_MAX;
-
-// A walk's best entry as the wide table holds it: kNone when no name ended.
-template <typename Cell>
-uint32_t WideEntry(uint32_t best) {
-  if constexpr (sizeof(Cell) == 2) {
-    return best == 0xFFFF ? static_cast<uint32_t>(kNone) : best;
-  } else {
-    return best;
-  }
-}
 
 }  // namespace
 
@@ -31,6 +24,30 @@ int FindCountryEntry(const CountryTable& table, std::string_view country_field) 
     if (country_field.find(table.CountryName[i]) != std::string_view::npos) return i;
   }
   return 0;
+}
+
+template <typename Cell>
+void NameMatcher::CellsFree<Cell>::operator()(Cell* cells) const {
+  if (mapped != 0) {
+    ::munmap(cells, mapped);
+  } else {
+    delete[] cells;
+  }
+}
+
+template struct NameMatcher::CellsFree<uint16_t>;
+template struct NameMatcher::CellsFree<uint32_t>;
+
+template <typename Cell>
+NameMatcher::CellArray<Cell> NameMatcher::NewCells(size_t count) {
+  const size_t bytes = count * sizeof(Cell);
+  if (bytes >= kHugePage) {
+    const size_t mapped = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    if (void* p = NewHugePages(mapped)) {
+      return CellArray<Cell>(static_cast<Cell*>(p), CellsFree<Cell>{mapped});
+    }
+  }
+  return CellArray<Cell>(new Cell[count], CellsFree<Cell>{0});
 }
 
 NameMatcher::NameMatcher(const CountryTable& table) : table_(table) {
@@ -93,10 +110,10 @@ NameMatcher::NameMatcher(const CountryTable& table) : table_(table) {
   // shallower, so its best entry is complete when the state is reached.
   const size_t states = best.size();
   std::vector<uint32_t> fail(states, 0);
-  std::vector<uint32_t> order;
-  order.reserve(states);
-  order.push_back(0);
-  for (size_t head = 0; head < order.size(); ++head) {
+  // Every state once, the start state first (order[0] is 0).
+  std::vector<uint32_t> order(states, 0);
+  size_t ordered = 1;
+  for (size_t head = 0; head < ordered; ++head) {
     const uint32_t state = order[head];
     for (uint32_t e = first_edge[state]; e != kNoEdge; e = edge_next[e]) {
       const uint32_t next = edge_child[e];
@@ -109,7 +126,7 @@ NameMatcher::NameMatcher(const CountryTable& table) : table_(table) {
       }
       fail[next] = f;
       best[next] = std::min(best[next], best[f]);
-      order.push_back(next);
+      order[ordered++] = next;
     }
   }
 
@@ -120,50 +137,71 @@ NameMatcher::NameMatcher(const CountryTable& table) : table_(table) {
   // part the rows go breadth first, so that the shallow states, where a
   // walk spends most of its steps, lie together (in few pages and cache
   // lines) however long the list.
+  std::vector<uint32_t> preorder(states, 0);
+  std::vector<uint32_t> stack(states, 0);  // stack[0] is the start state
+  size_t preordered = 0;
+  for (size_t top = 1; top > 0;) {
+    const uint32_t state = stack[--top];
+    preorder[preordered++] = state;
+    for (uint32_t e = first_edge[state]; e != kNoEdge; e = edge_next[e]) {
+      stack[top++] = edge_child[e];
+    }
+  }
   std::vector<uint32_t> place(states, 0);
   uint32_t placed = 1;
-  for (const uint32_t state : order) {
+  for (const uint32_t state : preorder) {
     if (state != 0 && best[state] == kNone) place[state] = placed++;
   }
   const uint32_t first_matched = placed;
-  for (const uint32_t state : order) {
+  for (const uint32_t state : preorder) {
     if (state != 0 && best[state] != kNone) place[state] = placed++;
   }
   const size_t width = (static_cast<size_t>(classes_) + 3) / 2 * 2;
-  const uint32_t matched_offset = static_cast<uint32_t>(first_matched * width);
-  // Every cell is written below once: the table is not zeroed first.
-  std::unique_ptr<uint32_t[]> rows(new uint32_t[states * width]);
   // Each state's moves are its failure state's, whose row is filled first,
   // but for its trie edges; the start state's other moves lead to itself.
-  for (const uint32_t state : order) {
-    uint32_t* row = &rows[place[state] * width];
-    row[0] = static_cast<uint32_t>(best[state]);
-    if (state != 0) {
-      std::copy_n(&rows[place[fail[state]] * width + 1], static_cast<size_t>(classes_), row + 1);
-    } else {
-      std::fill_n(row + 1, static_cast<size_t>(classes_), 0u);
+  // Every cell is written once: the table is not zeroed first. A move is
+  // written as move_of(the next state's place), a best entry as best_of.
+  const auto fill = [&](auto* rows, auto move_of, auto best_of) {
+    for (const uint32_t state : order) {
+      auto* row = &rows[place[state] * width];
+      row[0] = best_of(best[state]);
+      if (state != 0) {
+        std::copy_n(&rows[place[fail[state]] * width + 1], static_cast<size_t>(classes_), row + 1);
+      } else {
+        std::fill_n(row + 1, static_cast<size_t>(classes_), move_of(0));
+      }
+      for (uint32_t e = first_edge[state]; e != kNoEdge; e = edge_next[e]) {
+        row[1 + edge_class[e]] = move_of(place[edge_child[e]]);
+      }
+      row[1 + classes_] = move_of(place[state]);
+      std::fill(row + 2 + classes_, row + width, move_of(0));
     }
-    for (uint32_t e = first_edge[state]; e != kNoEdge; e = edge_next[e]) {
-      row[1 + edge_class[e]] = static_cast<uint32_t>(place[edge_child[e]] * width);
-    }
-    row[1 + classes_] = static_cast<uint32_t>(place[state] * width);
-    std::fill(row + 2 + classes_, row + width, 0u);
-  }
-  start_best_ = rows[0];
+  };
   static_assert(kMaxCountryEntries < 0xFFFF);
-  if (states * width / 2 <= 0xFFFF) {
-    narrow_.reset(new uint16_t[states * width]);
-    for (size_t at = 0; at < states * width; at += width) {
-      narrow_[at] = rows[at] == static_cast<uint32_t>(kNone) ? 0xFFFF
-                                                            : static_cast<uint16_t>(rows[at]);
-      for (size_t k = 1; k < width; ++k) narrow_[at + k] = static_cast<uint16_t>(rows[at + k] / 2);
-    }
-    matched_move_ = matched_offset / 2;
-    table_bytes_ = states * width * sizeof(uint16_t);
+  const auto narrow_best = [](int entry) {
+    return entry == kNone ? uint16_t{0xFFFF} : static_cast<uint16_t>(entry);
+  };
+  start_best_ = static_cast<uint32_t>(best[0]);
+  const size_t cells = states * width;
+  if (cells / 2 <= 0xFFFF) {
+    narrow_ = NewCells<uint16_t>(cells);
+    fill(narrow_.get(), [&](uint32_t at) { return static_cast<uint16_t>(at * width / 2); },
+         narrow_best);
+    matched_move_ = static_cast<uint32_t>(first_matched * width / 2);
+    table_bytes_ = cells * sizeof(uint16_t);
+  } else if (states <= 0xFFFF) {
+    narrow_ = NewCells<uint16_t>(cells);
+    fill(narrow_.get(), [](uint32_t at) { return static_cast<uint16_t>(at); }, narrow_best);
+    numbered_ = true;
+    width_ = static_cast<uint32_t>(width);
+    matched_move_ = first_matched;
+    table_bytes_ = cells * sizeof(uint16_t);
   } else {
-    wide_ = std::move(rows);
-    matched_move_ = matched_offset;
-    table_bytes_ = states * width * sizeof(uint32_t);
+    wide_ = NewCells<uint32_t>(cells);
+    fill(wide_.get(), [&](uint32_t at) { return static_cast<uint32_t>(at * width); },
+         [](int entry) { return static_cast<uint32_t>(entry); });
+    matched_move_ = static_cast<uint32_t>(first_matched * width);
+    table_bytes_ = cells * sizeof(uint32_t);
   }
   for (int b = 0; b < 256; ++b) {
     const unsigned char pass = RecordPassOfByte(static_cast<unsigned char>(b));
@@ -171,28 +209,35 @@ NameMatcher::NameMatcher(const CountryTable& table) : table_(table) {
   }
 }
 
-template <typename Cell>
-NameMatcher::Stepper<Cell> NameMatcher::StepperOf(const std::array<uint16_t, 256>& classes) const {
+template <typename Cell, bool kNumbered>
+NameMatcher::Stepper<Cell, kNumbered> NameMatcher::StepperOf(
+    const std::array<uint16_t, 256>& classes) const {
   if constexpr (sizeof(Cell) == 2) {
-    return {narrow_.get(), classes.data(), matched_move_};
+    return {narrow_.get(), classes.data(), matched_move_, width_};
   } else {
-    return {wide_.get(), classes.data(), matched_move_};
+    return {wide_.get(), classes.data(), matched_move_, width_};
   }
 }
 
-template <typename Cell>
-uint32_t NameMatcher::Walk(const Stepper<Cell>& step, std::string_view field) const {
+template <typename F>
+auto NameMatcher::WithStepper(const std::array<uint16_t, 256>& classes, F&& f) const {
+  if (numbered_) return f(StepperOf<uint16_t, true>(classes));
+  if (narrow_) return f(StepperOf<uint16_t, false>(classes));
+  return f(StepperOf<uint32_t, false>(classes));
+}
+
+template <typename Step>
+uint32_t NameMatcher::Walk(const Step& step, std::string_view field) const {
   uint32_t best = step.rows[0];  // an empty name occurs at the start
   uint32_t row = 0;
   ForEachByte(reinterpret_cast<const unsigned char*>(field.data()), field.size(),
               [&](unsigned char c) { step(row, best, c); });
-  return WideEntry<Cell>(best);
+  return step.Entry(best);
 }
 
 uint32_t NameMatcher::Walk(const std::array<uint16_t, 256>& classes,
                            std::string_view field) const {
-  return narrow_ ? Walk(StepperOf<uint16_t>(classes), field)
-                 : Walk(StepperOf<uint32_t>(classes), field);
+  return WithStepper(classes, [&](const auto& step) { return Walk(step, field); });
 }
 
 int NameMatcher::FirstEntryIn(std::string_view field) const {
@@ -231,15 +276,13 @@ int NameMatcher::FirstEntryInRecordPass(std::string_view raw_field) {
 
 void NameMatcher::FirstEntriesInRecordPass(const std::string_view* raw_fields, size_t n,
                                            int* entries) {
-  if (narrow_) {
-    EntriesInRecordPass(StepperOf<uint16_t>(record_class_), raw_fields, n, entries);
-  } else {
-    EntriesInRecordPass(StepperOf<uint32_t>(record_class_), raw_fields, n, entries);
-  }
+  WithStepper(record_class_, [&](const auto& step) {
+    EntriesInRecordPass(step, raw_fields, n, entries);
+  });
 }
 
-template <typename Cell>
-void NameMatcher::EntriesInRecordPass(const Stepper<Cell>& step,
+template <typename Step>
+void NameMatcher::EntriesInRecordPass(const Step& step,
                                       const std::string_view* raw_fields, size_t n,
                                       int* entries) {
   size_t i = 0;
@@ -283,8 +326,8 @@ void NameMatcher::EntriesInRecordPass(const Stepper<Cell>& step,
     };
     rest(pa, a.size(), row_a, best_a);
     rest(pb, b.size(), row_b, best_b);
-    entries[i] = EntryOfWalk(a, WideEntry<Cell>(best_a));
-    entries[j] = EntryOfWalk(b, WideEntry<Cell>(best_b));
+    entries[i] = EntryOfWalk(a, step.Entry(best_a));
+    entries[j] = EntryOfWalk(b, step.Entry(best_b));
     i = j + 1;
   }
 }

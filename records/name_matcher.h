@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -32,7 +33,15 @@ class NameMatcher {
 
   int FirstEntryIn(std::string_view field) const;
 
-  // The bytes of the automaton's table, 0 for a matcher that scans.
+  // How the automaton's table is kept (see the members), and its bytes (0
+  // for a matcher that scans).
+  enum class Cells { kScan, kNarrow, kNumbered, kWide };
+  Cells CellsKept() const {
+    return scan_       ? Cells::kScan
+           : numbered_ ? Cells::kNumbered
+           : narrow_   ? Cells::kNarrow
+                       : Cells::kWide;
+  }
   size_t TableBytes() const { return table_bytes_; }
 
   // FirstEntryIn of the record pass of a raw country field
@@ -55,29 +64,49 @@ class NameMatcher {
   // One step of a walk over a byte `c` of class classes[c], from `row`,
   // its best entry so far in `best`; the table's place in locals. A move
   // is the next state's row offset divided by kScale, so that the narrow
-  // table's moves fit its 16-bit cells.
-  template <typename Cell>
+  // table's moves fit its 16-bit cells, or (kNumbered) the next state's
+  // number, its row at number times `width`.
+  template <typename Cell, bool kNumbered>
   struct Stepper {
     static constexpr uint32_t kScale = 4 / sizeof(Cell);
     const Cell* rows;
     const uint16_t* classes;
     uint32_t matched;  // the first move into a state in which a name ends
+    uint32_t width;
+    [[gnu::always_inline]] uint32_t RowOf(uint32_t move) const {
+      if constexpr (kNumbered) {
+        return move * width;
+      } else {
+        return kScale * move;
+      }
+    }
     [[gnu::always_inline]] void operator()(uint32_t& row, uint32_t& best, unsigned char c) const {
-      row = rows[kScale * row + 1 + classes[c]];
-      if (row >= matched) [[unlikely]] best = std::min<uint32_t>(best, rows[kScale * row]);
+      row = rows[RowOf(row) + 1 + classes[c]];
+      if (row >= matched) [[unlikely]] best = std::min<uint32_t>(best, rows[RowOf(row)]);
+    }
+    // A walk's best entry as the wide table holds it: INT_MAX when no name
+    // ended.
+    [[gnu::always_inline]] static uint32_t Entry(uint32_t best) {
+      if constexpr (sizeof(Cell) == 2) {
+        return best == 0xFFFF ? uint32_t{INT_MAX} : best;
+      } else {
+        return best;
+      }
     }
   };
-  template <typename Cell>
-  Stepper<Cell> StepperOf(const std::array<uint16_t, 256>& classes) const;
+  template <typename Cell, bool kNumbered>
+  Stepper<Cell, kNumbered> StepperOf(const std::array<uint16_t, 256>& classes) const;
+  // f(the stepper of the table's cells over `classes`).
+  template <typename F>
+  auto WithStepper(const std::array<uint16_t, 256>& classes, F&& f) const;
   // The smallest entry of the states passed from the start over `field`,
   // its bytes in the stepper's classes.
-  template <typename Cell>
-  [[gnu::always_inline]] inline uint32_t Walk(const Stepper<Cell>& step,
-                                              std::string_view field) const;
+  template <typename Step>
+  [[gnu::always_inline]] inline uint32_t Walk(const Step& step, std::string_view field) const;
   uint32_t Walk(const std::array<uint16_t, 256>& classes, std::string_view field) const;
-  template <typename Cell>
-  void EntriesInRecordPass(const Stepper<Cell>& step, const std::string_view* raw_fields,
-                           size_t n, int* entries);
+  template <typename Step>
+  void EntriesInRecordPass(const Step& step, const std::string_view* raw_fields, size_t n,
+                           int* entries);
   int FormedRecordPass(std::string_view raw_field);
 
   const CountryTable& table_;
@@ -98,10 +127,26 @@ class NameMatcher {
   // classes_, and one more when that is odd), so that halved offsets still
   // tell rows apart. A table whose halved offsets fit 16 bits is kept
   // narrow (narrow_, half the memory: a new field's walk then finds more of
-  // its states in the caches), a larger one wide (wide_). One walk step is
-  // a load of a move and a compare with matched_move_.
-  std::unique_ptr<uint32_t[]> wide_;
-  std::unique_ptr<uint16_t[]> narrow_;
+  // its states in the caches); a larger one of at most 65,535 states is
+  // narrow too, its moves the states' numbers (numbered_: a step then
+  // multiplies by width_, cheaper than the cache misses of a table twice
+  // the size); a larger one still wide (wide_). One walk step is a load of
+  // a move and a compare with matched_move_.
+  // A table's cells: on huge pages when it fills one or more (a walk over a
+  // large table then misses the TLB far less), else from the heap.
+  template <typename Cell>
+  struct CellsFree {
+    size_t mapped;  // the bytes mapped, 0 for the heap
+    void operator()(Cell* cells) const;
+  };
+  template <typename Cell>
+  using CellArray = std::unique_ptr<Cell[], CellsFree<Cell>>;
+  template <typename Cell>
+  static CellArray<Cell> NewCells(size_t count);
+  CellArray<uint32_t> wide_;
+  CellArray<uint16_t> narrow_;
+  bool numbered_ = false;
+  uint32_t width_ = 0;
   size_t table_bytes_ = 0;
   std::string pass_;  // the record pass of a field that is not bytewise
   // The start state's best entry, the walk's starting one.
