@@ -352,6 +352,7 @@ void BM_BuildNameMatcher(benchmark::State& state) {
     benchmark::DoNotOptimize(bytes);
   }
   state.counters["matcher_KiB"] = static_cast<double>(bytes) / 1024;
+  state.counters["cells_kept"] = static_cast<double>(NameMatcher(table).CellsKept());
 }
 BENCHMARK(BM_BuildNameMatcher)->Unit(benchmark::kMillisecond);
 

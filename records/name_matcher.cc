@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <vector>
 
 #include <sys/mman.h>
@@ -51,12 +52,20 @@ NameMatcher::CellArray<Cell> NameMatcher::NewCells(size_t count) {
 }
 
 NameMatcher::NameMatcher(const CountryTable& table) : table_(table) {
+  // Classes by how often their byte stands in the names, most first: a
+  // row's moves for the frequent bytes then lie in its first cache line.
   size_t name_bytes = 0;
+  std::array<size_t, 256> count{};
   for (int i = 1; i <= table.EntryCount; ++i) {
     name_bytes += table.CountryName[i].size();
-    for (unsigned char c : table.CountryName[i]) {
-      if (byte_class_[c] == 0) byte_class_[c] = static_cast<uint16_t>(classes_++);
-    }
+    for (unsigned char c : table.CountryName[i]) ++count[c];
+  }
+  std::array<uint16_t, 256> bytes;
+  for (int b = 0; b < 256; ++b) bytes[b] = static_cast<uint16_t>(b);
+  std::stable_sort(bytes.begin(), bytes.end(),
+                   [&](uint16_t a, uint16_t b) { return count[a] > count[b]; });
+  for (const uint16_t b : bytes) {
+    if (count[b] > 0) byte_class_[b] = static_cast<uint16_t>(classes_++);
   }
   const size_t states_max = name_bytes + 1;
   if (states_max * static_cast<size_t>(classes_ + 1) > kMaxCells) {
@@ -156,25 +165,26 @@ NameMatcher::NameMatcher(const CountryTable& table) : table_(table) {
   for (const uint32_t state : preorder) {
     if (state != 0 && best[state] != kNone) place[state] = placed++;
   }
-  const size_t width = (static_cast<size_t>(classes_) + 3) / 2 * 2;
+  const size_t classes = static_cast<size_t>(classes_);
+  const size_t width = (classes + 2) / 2 * 2;
   // Each state's moves are its failure state's, whose row is filled first,
   // but for its trie edges; the start state's other moves lead to itself.
   // Every cell is written once: the table is not zeroed first. A move is
   // written as move_of(the next state's place), a best entry as best_of.
-  const auto fill = [&](auto* rows, auto move_of, auto best_of) {
+  const auto fill = [&](auto* rows, size_t row_cells, auto move_of, auto best_of) {
     for (const uint32_t state : order) {
-      auto* row = &rows[place[state] * width];
+      auto* row = &rows[place[state] * row_cells];
       row[0] = best_of(best[state]);
       if (state != 0) {
-        std::copy_n(&rows[place[fail[state]] * width + 1], static_cast<size_t>(classes_), row + 1);
+        std::copy_n(&rows[place[fail[state]] * row_cells + 1], classes, row + 1);
       } else {
-        std::fill_n(row + 1, static_cast<size_t>(classes_), move_of(0));
+        std::fill_n(row + 1, classes, move_of(0));
       }
       for (uint32_t e = first_edge[state]; e != kNoEdge; e = edge_next[e]) {
         row[1 + edge_class[e]] = move_of(place[edge_child[e]]);
       }
-      row[1 + classes_] = move_of(place[state]);
-      std::fill(row + 2 + classes_, row + width, move_of(0));
+      row[1 + kLeftOut] = move_of(place[state]);
+      std::fill(row + 1 + classes, row + row_cells, move_of(0));
     }
   };
   static_assert(kMaxCountryEntries < 0xFFFF);
@@ -185,27 +195,27 @@ NameMatcher::NameMatcher(const CountryTable& table) : table_(table) {
   const size_t cells = states * width;
   if (cells / 2 <= 0xFFFF) {
     narrow_ = NewCells<uint16_t>(cells);
-    fill(narrow_.get(), [&](uint32_t at) { return static_cast<uint16_t>(at * width / 2); },
+    fill(narrow_.get(), width, [&](uint32_t at) { return static_cast<uint16_t>(at * width / 2); },
          narrow_best);
     matched_move_ = static_cast<uint32_t>(first_matched * width / 2);
     table_bytes_ = cells * sizeof(uint16_t);
   } else if (states <= 0xFFFF) {
     narrow_ = NewCells<uint16_t>(cells);
-    fill(narrow_.get(), [](uint32_t at) { return static_cast<uint16_t>(at); }, narrow_best);
+    fill(narrow_.get(), width, [](uint32_t at) { return static_cast<uint16_t>(at); }, narrow_best);
     numbered_ = true;
     width_ = static_cast<uint32_t>(width);
     matched_move_ = first_matched;
     table_bytes_ = cells * sizeof(uint16_t);
   } else {
     wide_ = NewCells<uint32_t>(cells);
-    fill(wide_.get(), [&](uint32_t at) { return static_cast<uint32_t>(at * width); },
+    fill(wide_.get(), width, [&](uint32_t at) { return static_cast<uint32_t>(at * width); },
          [](int entry) { return static_cast<uint32_t>(entry); });
     matched_move_ = static_cast<uint32_t>(first_matched * width);
     table_bytes_ = cells * sizeof(uint32_t);
   }
   for (int b = 0; b < 256; ++b) {
     const unsigned char pass = RecordPassOfByte(static_cast<unsigned char>(b));
-    record_class_[b] = pass == ' ' ? static_cast<uint16_t>(classes_) : byte_class_[pass];
+    record_class_[b] = pass == ' ' ? kLeftOut : byte_class_[pass];
   }
 }
 
@@ -259,7 +269,7 @@ int NameMatcher::EntryOfWalk(std::string_view raw_field, uint32_t best) const {
     // Only the start state's own entry (an empty name), or none: that is
     // the answer unless the pass left every byte out.
     const uint16_t* const record_class = record_class_.data();
-    const uint16_t left_out = static_cast<uint16_t>(classes_);
+    const uint16_t left_out = kLeftOut;
     if (std::all_of(raw_field.begin(), raw_field.end(), [&](char c) {
           return record_class[static_cast<unsigned char>(c)] == left_out;
         })) {
@@ -285,50 +295,50 @@ template <typename Step>
 void NameMatcher::EntriesInRecordPass(const Step& step,
                                       const std::string_view* raw_fields, size_t n,
                                       int* entries) {
+  // kLanes fields walked at once, each step of one beside a step of each
+  // other: a walk's steps wait on one another (on a large table, on the
+  // caches), the walks do not. A lane with no field has no bytes.
+  constexpr size_t kLanes = 4;
   size_t i = 0;
   while (i < n) {
-    std::string_view a = raw_fields[i];
-    if (!WalkedRaw(a)) {
-      entries[i++] = FormedRecordPass(a);
-      continue;
+    std::string_view field[kLanes];
+    size_t index[kLanes];
+    size_t lanes = 0;
+    for (; i < n && lanes < kLanes; ++i) {
+      std::string_view raw = raw_fields[i];
+      if (!WalkedRaw(raw)) {
+        entries[i] = FormedRecordPass(raw);
+        continue;
+      }
+      field[lanes] = raw;
+      index[lanes++] = i;
     }
-    // The next field walked over its raw bytes, beside this one.
-    size_t j = i + 1;
-    std::string_view b;
-    for (; j < n; ++j) {
-      b = raw_fields[j];
-      if (WalkedRaw(b)) break;
-      entries[j] = FormedRecordPass(b);
+    if (lanes == 0) return;
+    const unsigned char* p[kLanes];
+    size_t size[kLanes];
+    uint32_t row[kLanes], best[kLanes];
+    size_t common = SIZE_MAX, longest = 0;
+    for (size_t l = 0; l < kLanes; ++l) {
+      p[l] = l < lanes ? reinterpret_cast<const unsigned char*>(field[l].data()) : nullptr;
+      size[l] = l < lanes ? field[l].size() : 0;
+      row[l] = 0;
+      best[l] = step.rows[0];
+      common = std::min(common, size[l]);
+      longest = std::max(longest, size[l]);
     }
-    if (j == n) {
-      entries[i] = EntryOfWalk(a, Walk(step, a));
-      return;
-    }
-    const auto* pa = reinterpret_cast<const unsigned char*>(a.data());
-    const auto* pb = reinterpret_cast<const unsigned char*>(b.data());
-    uint32_t best_a = step.rows[0], best_b = step.rows[0];
-    uint32_t row_a = 0, row_b = 0;
-    const size_t both = std::min(a.size(), b.size());
-    const auto step_both = [&](size_t k) {
-      step(row_a, best_a, pa[k]);
-      step(row_b, best_b, pb[k]);
-    };
-    // Two bytes of each a turn: fewer loop tests.
     size_t at = 0;
-    for (; at + 2 <= both; at += 2) {
-      step_both(at);
-      step_both(at + 1);
+    for (; at < common; ++at) {
+#pragma GCC unroll 4
+      for (size_t l = 0; l < kLanes; ++l) step(row[l], best[l], p[l][at]);
     }
-    if (at < both) step_both(at);
-    // The longer one's rest alone.
-    const auto rest = [&](const unsigned char* p, size_t size, uint32_t& row, uint32_t& best) {
-      for (size_t k = both; k < size; ++k) step(row, best, p[k]);
-    };
-    rest(pa, a.size(), row_a, best_a);
-    rest(pb, b.size(), row_b, best_b);
-    entries[i] = EntryOfWalk(a, step.Entry(best_a));
-    entries[j] = EntryOfWalk(b, step.Entry(best_b));
-    i = j + 1;
+    // The longer ones' rest, each as long as it lasts.
+    for (; at < longest; ++at) {
+#pragma GCC unroll 4
+      for (size_t l = 0; l < kLanes; ++l) {
+        if (at < size[l]) step(row[l], best[l], p[l][at]);
+      }
+    }
+    for (size_t l = 0; l < lanes; ++l) entries[index[l]] = EntryOfWalk(field[l], step.Entry(best[l]));
   }
 }
 

@@ -49,9 +49,10 @@ class NameMatcher {
   // empty; for a field whose pass is bytewise (nearly every one), walked
   // over the raw bytes without forming the pass.
   int FirstEntryInRecordPass(std::string_view raw_field);
-  // FirstEntryInRecordPass of each of n raw fields, into entries[i]. Two
-  // fields are walked at once, each step of one beside a step of the
-  // other: a walk's steps wait on one another, the two walks do not.
+  // FirstEntryInRecordPass of each of n raw fields, into entries[i]. Four
+  // fields are walked at once, each step of one beside a step of each
+  // other: a walk's steps wait on one another (on a large table, on the
+  // caches), the walks do not.
   void FirstEntriesInRecordPass(const std::string_view* raw_fields, size_t n, int* entries);
 
  private:
@@ -111,21 +112,22 @@ class NameMatcher {
 
   const CountryTable& table_;
   bool scan_ = false;
-  // Bytes that stand in no name share class 0.
+  // Bytes that stand in no name share class 0; those that do have classes
+  // from 2 on, the most frequent in the names first.
   std::array<uint16_t, 256> byte_class_{};
   // The class of each raw byte's record pass; a byte the pass leaves out
-  // has a class of its own (classes_), whose move from each state is to
+  // has a class of its own (kLeftOut), whose move from each state is to
   // the state itself.
+  static constexpr uint16_t kLeftOut = 1;
   std::array<uint16_t, 256> record_class_{};
-  int classes_ = 1;
+  int classes_ = 2;  // with class 0 and kLeftOut
   // The automaton, a row of cells per state, the start state first and
   // those in which a name ends last: the smallest entry index among the
   // names that end in the state, directly or as a suffix (when no name
-  // does, kNone, or 0xFFFF in the narrow table), then per byte class the
-  // move to the next state, then the state's own move, taken by a byte the
-  // record pass leaves out. Rows have an even number of cells (2 +
-  // classes_, and one more when that is odd), so that halved offsets still
-  // tell rows apart. A table whose halved offsets fit 16 bits is kept
+  // does, kNone, or 0xFFFF in the narrow table), then per class the move to
+  // the next state (for kLeftOut the state's own move). Rows have an even
+  // number of cells (1 + classes_, and one more when that is odd), so that
+  // halved offsets still tell rows apart. A table whose halved offsets fit 16 bits is kept
   // narrow (narrow_, half the memory: a new field's walk then finds more of
   // its states in the caches); a larger one of at most 65,535 states is
   // narrow too, its moves the states' numbers (numbered_: a step then
