@@ -68,7 +68,7 @@ NameMatcher::NameMatcher(const CountryTable& table) : table_(table) {
     if (count[b] > 0) byte_class_[b] = static_cast<uint16_t>(classes_++);
   }
   const size_t states_max = name_bytes + 1;
-  if (states_max * static_cast<size_t>(classes_ + 1) > kMaxCells) {
+  if (name_bytes > kMaxNameBytes) {
     scan_ = true;
     return;
   }
@@ -199,19 +199,17 @@ NameMatcher::NameMatcher(const CountryTable& table) : table_(table) {
          narrow_best);
     matched_move_ = static_cast<uint32_t>(first_matched * width / 2);
     table_bytes_ = cells * sizeof(uint16_t);
-  } else if (states <= 0xFFFF) {
+  } else if (states <= 0xFFFF && cells <= kMaxCells) {
     narrow_ = NewCells<uint16_t>(cells);
     fill(narrow_.get(), width, [](uint32_t at) { return static_cast<uint16_t>(at); }, narrow_best);
     numbered_ = true;
     width_ = static_cast<uint32_t>(width);
     matched_move_ = first_matched;
     table_bytes_ = cells * sizeof(uint16_t);
-  } else {
-    wide_ = NewCells<uint32_t>(cells);
-    fill(wide_.get(), width, [&](uint32_t at) { return static_cast<uint32_t>(at * width); },
-         [](int entry) { return static_cast<uint32_t>(entry); });
-    matched_move_ = static_cast<uint32_t>(first_matched * width);
-    table_bytes_ = cells * sizeof(uint32_t);
+  } else if (!BuildChains(order, preorder, fail, best, first_edge, edge_next, edge_child,
+                          edge_class, width)) {
+    scan_ = true;
+    return;
   }
   for (int b = 0; b < 256; ++b) {
     const unsigned char pass = RecordPassOfByte(static_cast<unsigned char>(b));
@@ -219,21 +217,128 @@ NameMatcher::NameMatcher(const CountryTable& table) : table_(table) {
   }
 }
 
+// GCC 12 at -O3 takes the vectors' frees below for frees of an offset
+// pointer (a known false alarm of -Wfree-nonheap-object).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wfree-nonheap-object"
+bool NameMatcher::BuildChains(const std::vector<uint32_t>& order,
+                              const std::vector<uint32_t>& preorder,
+                              const std::vector<uint32_t>& fail, const std::vector<int>& best,
+                              const std::vector<uint32_t>& first_edge,
+                              const std::vector<uint32_t>& edge_next,
+                              const std::vector<uint32_t>& edge_child,
+                              const std::vector<uint16_t>& edge_class, size_t width) {
+  constexpr uint32_t kNoEdge = UINT32_MAX;
+  const size_t states = order.size();
+  const size_t classes = static_cast<size_t>(classes_);
+  // Breadth first: which states keep a whole row, and each other state's
+  // moves that differ from those of the first whole row on its failure
+  // chain (its fallback), as (class, state), the left-out class's not
+  // among them.
+  std::vector<uint32_t> depth(states, 0);
+  std::vector<uint8_t> whole(states, 0);
+  std::vector<uint32_t> fallback(states, 0);
+  std::vector<std::vector<std::pair<uint16_t, uint32_t>>> own(states);
+  size_t cells = 0;
+  for (const uint32_t state : order) {
+    for (uint32_t e = first_edge[state]; e != kNoEdge; e = edge_next[e]) {
+      depth[edge_child[e]] = depth[state] + 1;
+    }
+    const uint32_t f = fail[state];
+    if (state != 0) {
+      fallback[state] = whole[f] ? f : fallback[f];
+      if (!whole[f]) own[state] = own[f];
+    }
+    auto& moves = own[state];
+    for (uint32_t e = first_edge[state]; e != kNoEdge; e = edge_next[e]) {
+      const auto same = std::find_if(moves.begin(), moves.end(),
+                                     [&](const auto& m) { return m.first == edge_class[e]; });
+      if (same != moves.end()) {
+        same->second = edge_child[e];
+      } else {
+        moves.emplace_back(edge_class[e], edge_child[e]);
+      }
+    }
+    if (state == 0 || depth[state] <= kWholeRowDepth || moves.size() > kMaxRecordMoves) {
+      whole[state] = 1;
+      cells += width;
+    } else {
+      cells += 3 + 2 * (moves.size() + 1);
+    }
+    if (cells > kMaxCells) return false;
+  }
+  // Places: the whole rows first, those of states in which no name ends
+  // (the start state first) before the others, then the records depth
+  // first, so that a name's path lies together.
+  std::vector<uint32_t> place(states, 0);
+  uint32_t at = 0;
+  for (const bool matched : {false, true}) {
+    if (matched) matched_move_ = at;
+    for (const uint32_t state : order) {
+      if (whole[state] && (best[state] != kNone) == matched) {
+        place[state] = at;
+        at += static_cast<uint32_t>(width);
+      }
+    }
+  }
+  chain_start_ = at;
+  for (const uint32_t state : preorder) {
+    if (whole[state]) continue;
+    place[state] = at;
+    at += static_cast<uint32_t>(3 + 2 * (own[state].size() + 1));
+  }
+  chain_ = NewCells<uint32_t>(at);
+  uint32_t* const rows = chain_.get();
+  table_bytes_ = static_cast<size_t>(at) * sizeof(uint32_t);
+  // Breadth first, so that the rows a whole row copies are filled: its
+  // fallback's (or failure state's) moves, the failure state's own over
+  // them, its trie edges over those, and the left-out class's move to
+  // itself.
+  for (const uint32_t state : order) {
+    uint32_t* const cell = rows + place[state];
+    cell[0] = static_cast<uint32_t>(best[state]);
+    if (!whole[state]) {
+      cell[1] = place[fallback[state]];
+      cell[2] = static_cast<uint32_t>(own[state].size() + 1);
+      uint32_t* pair = cell + 3;
+      for (const auto& [k, next] : own[state]) {
+        *pair++ = k;
+        *pair++ = place[next];
+      }
+      *pair++ = kLeftOut;
+      *pair = place[state];
+      continue;
+    }
+    if (state == 0) {
+      std::fill_n(cell + 1, classes, 0u);
+    } else {
+      const uint32_t f = fail[state];
+      std::copy_n(rows + place[whole[f] ? f : fallback[f]] + 1, classes, cell + 1);
+      if (!whole[f]) {
+        for (const auto& [k, next] : own[f]) cell[1 + k] = place[next];
+      }
+    }
+    for (uint32_t e = first_edge[state]; e != kNoEdge; e = edge_next[e]) {
+      cell[1 + edge_class[e]] = place[edge_child[e]];
+    }
+    cell[1 + kLeftOut] = place[state];
+    std::fill(cell + 1 + classes, cell + width, 0u);
+  }
+  return true;
+}
+#pragma GCC diagnostic pop
+
 template <typename Cell, bool kNumbered>
 NameMatcher::Stepper<Cell, kNumbered> NameMatcher::StepperOf(
     const std::array<uint16_t, 256>& classes) const {
-  if constexpr (sizeof(Cell) == 2) {
-    return {narrow_.get(), classes.data(), matched_move_, width_};
-  } else {
-    return {wide_.get(), classes.data(), matched_move_, width_};
-  }
+  return {narrow_.get(), classes.data(), matched_move_, width_};
 }
 
 template <typename F>
 auto NameMatcher::WithStepper(const std::array<uint16_t, 256>& classes, F&& f) const {
   if (numbered_) return f(StepperOf<uint16_t, true>(classes));
   if (narrow_) return f(StepperOf<uint16_t, false>(classes));
-  return f(StepperOf<uint32_t, false>(classes));
+  return f(ChainStepper{chain_.get(), classes.data(), matched_move_, chain_start_});
 }
 
 template <typename Step>

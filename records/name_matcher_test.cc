@@ -175,8 +175,8 @@ TEST(NameMatcherTest, RecordPassOfRawFieldsAgreesWithThePlainScan) {
 }
 
 // Tables too large for the narrow table's halved offsets: up to 65,535
-// states their moves are the states' numbers, beyond that they are wide,
-// and the most entries fit either. Fields hold whole names, parts of names
+// states their moves are the states' numbers, beyond that they are
+// chained, and the most entries fit either. Fields hold whole names, parts of names
 // and other letters: one at a time and many at a time, the walk agrees with
 // the scan.
 TEST(NameMatcherTest, LargeTablesAgreeWithThePlainScan) {
@@ -190,8 +190,10 @@ TEST(NameMatcherTest, LargeTablesAgreeWithThePlainScan) {
       {"some 45,000 states: numbered", 2000, 8, 40, NameMatcher::Cells::kNumbered},
       {"the most entries, short names: numbered", kMaxCountryEntries, 3, 4,
        NameMatcher::Cells::kNumbered},
-      {"some 180,000 states: wide", 8000, 8, 40, NameMatcher::Cells::kWide},
-      {"the most entries: wide", kMaxCountryEntries, 5, 8, NameMatcher::Cells::kWide},
+      {"some 180,000 states: chained", 8000, 8, 40, NameMatcher::Cells::kChained},
+      {"the most entries: chained", kMaxCountryEntries, 5, 8, NameMatcher::Cells::kChained},
+      {"the most entries, long names: chained", kMaxCountryEntries, 10, 30,
+       NameMatcher::Cells::kChained},
   };
   std::mt19937 random(31);
   const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
@@ -217,6 +219,9 @@ TEST(NameMatcherTest, LargeTablesAgreeWithThePlainScan) {
       std::string core = name;
       if (random() % 2 == 0) core = name.substr(random() % name.size());
       if (random() % 3 == 0 && !core.empty()) core[random() % core.size()] = 'Q';
+      // Bytes the record pass leaves out, and lower case, inside a name.
+      if (random() % 4 == 0) core.insert(random() % (core.size() + 1), random() % 2 ? " " : "-. ");
+      if (random() % 4 == 0 && !core.empty()) core[random() % core.size()] |= 0x20;
       fields.push_back(text(random() % 6) + core + text(random() % 6));
     }
     for (const std::string& field : fields) {
