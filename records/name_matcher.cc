@@ -89,7 +89,11 @@ NameMatcher::NameMatcher(const CountryTable& table) : table_(table) {
   best.push_back(kNone);
   // The state a trie edge of class k leads to from `state`, or 0 for none
   // (the start state is never the target of a trie edge).
+  // The start state has an edge for nearly every class, and is asked most:
+  // its children are kept by class as well.
+  std::vector<uint32_t> start_child(static_cast<size_t>(classes_), 0);
   auto child = [&](uint32_t state, uint16_t k) -> uint32_t {
+    if (state == 0) return start_child[k];
     for (uint32_t e = first_edge[state]; e != kNoEdge; e = edge_next[e]) {
       if (edge_class[e] == k) return edge_child[e];
     }
@@ -108,6 +112,7 @@ NameMatcher::NameMatcher(const CountryTable& table) : table_(table) {
         edge_child.push_back(next);
         edge_next.push_back(first_edge[state]);
         first_edge[state] = static_cast<uint32_t>(edge_child.size() - 1);
+        if (state == 0) start_child[k] = next;
       }
       state = next;
     }
