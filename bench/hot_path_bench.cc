@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iterator>
 #include <random>
@@ -300,6 +301,60 @@ CountryTable ShippedTable() {
   NormalizeTable(table);
   return table;
 }
+
+// The list in QUELVAR_BENCH_LIST (a path), else the shipped one.
+std::string BenchListPath() {
+  const char* given = std::getenv("QUELVAR_BENCH_LIST");
+  if (given != nullptr && *given != '\0') return given;
+  return std::filesystem::path(__FILE__).parent_path().parent_path() / "countries" / "Country.Lst";
+}
+
+// The heap a table's texts take: its columns and the texts too long to be
+// kept inside a std::string.
+size_t TableBytes(const CountryTable& table) {
+  size_t bytes = 0;
+  for (const EntryColumn* column : {&table.CountryName, &table.FirstCode, &table.SecondCode}) {
+    bytes += column->capacity() * sizeof(std::string);
+    for (const std::string& text : *column) {
+      if (text.capacity() > std::string().capacity()) bytes += text.capacity() + 1;
+    }
+  }
+  return bytes;
+}
+
+// Loading the list as a run does, but for the screen: read, then the table
+// pass. Counters: the entries and the bytes the table takes.
+void BM_LoadCountryList(benchmark::State& state) {
+  std::string cp850;
+  Utf8ToCp850(BenchListPath(), cp850);
+  CountryTable table;
+  for (auto _ : state) {
+    ReadCountryList(cp850, table);
+    NormalizeTable(table);
+    benchmark::DoNotOptimize(table.EntryCount);
+  }
+  state.counters["entries"] = table.EntryCount;
+  state.counters["table_KiB"] = static_cast<double>(TableBytes(table)) / 1024;
+}
+BENCHMARK(BM_LoadCountryList)->Unit(benchmark::kMillisecond);
+
+// Building the matcher of the loaded list. Counter: its table's bytes.
+void BM_BuildNameMatcher(benchmark::State& state) {
+  std::string cp850;
+  Utf8ToCp850(BenchListPath(), cp850);
+  CountryTable table;
+  ReadCountryList(cp850, table);
+  NormalizeTable(table);
+  size_t bytes = 0;
+  for (auto _ : state) {
+    const NameMatcher matcher(table);
+    bytes = matcher.TableBytes();
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.counters["matcher_KiB"] = static_cast<double>(bytes) / 1024;
+  state.counters["cells_kept"] = static_cast<double>(NameMatcher(table).CellsKept());
+}
+BENCHMARK(BM_BuildNameMatcher)->Unit(benchmark::kMillisecond);
 
 // The matcher's walk over the normalised form of a field never seen before.
 void BM_MatchNormalizedField(benchmark::State& state) {

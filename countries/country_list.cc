@@ -33,6 +33,9 @@ int ReadCountryList(std::string_view path, CountryTable& table) {
   OpenTextFile(path, kListChannel, FileMode::kInput);
   ReadLine(kListChannel);  // the header line, whatever it holds
   table.EntryCount = 0;
+  for (EntryColumn* column : {&table.CountryName, &table.FirstCode, &table.SecondCode}) {
+    column->Clear();
+  }
   int left_out = 0;
   std::string line;
   while (!AtEndOfFile(kListChannel)) {
@@ -50,6 +53,10 @@ int ReadCountryList(std::string_view path, CountryTable& table) {
     table.SecondCode[i] = NextToken(position, line, kFieldSeparator);
   }
   CloseAllFiles();
+  // The columns grew by doubling: what no entry uses is given back.
+  for (EntryColumn* column : {&table.CountryName, &table.FirstCode, &table.SecondCode}) {
+    column->Fit();
+  }
   return left_out;
 }
 

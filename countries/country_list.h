@@ -21,9 +21,10 @@ std::string CountryListPath();
 // Reads the list at `path` on channel 1: the first line is skipped, each
 // further line gives one entry (name, first code, second code, split at
 // "|"; missing fields empty, a fourth and later ignored) at indices 1 up to
-// 400, then every channel is closed. Returns how many entry lines beyond the
-// 400th were left out. The entries are not normalised. Raises the run-time
-// errors of opening and reading: 53 for a missing file, 62 for an empty one.
+// kMaxCountryEntries, the table sized to the entries read, then every
+// channel is closed. Returns how many entry lines beyond the last index were
+// left out. The entries are not normalised. Raises the run-time errors of
+// opening and reading: 53 for a missing file, 62 for an empty one.
 int ReadCountryList(std::string_view path, CountryTable& table);
 
 // The whole loading phase: the start-up screen ("Initializing . . . " at row

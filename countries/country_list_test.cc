@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/cp850.h"
@@ -87,22 +88,35 @@ TEST(ReadCountryListTest, EntriesOfSmallLists) {
   }
 }
 
-TEST(ReadCountryListTest, AtMost400EntriesAreStored) {
+TEST(ReadCountryListTest, AtMostTheLargestCountOfEntriesIsStored) {
   struct Case {
     int lines;
     int left_out;
   };
   ScratchDir dir;
-  for (const Case& c : std::vector<Case>{{399, 0}, {400, 0}, {401, 1}, {450, 50}}) {
+  const int most = kMaxCountryEntries;
+  for (const Case& c : std::vector<Case>{
+           {0, 0}, {400, 0}, {401, 0}, {most - 1, 0}, {most, 0}, {most + 1, 1}, {most + 50, 50}}) {
     std::string bytes = "header\r\n";
     for (int i = 1; i <= c.lines; ++i) bytes += "N" + std::to_string(i) + "|" + std::to_string(i) + "|C\r\n";
     const std::string path = dir.Write("Country.Lst", bytes);
     CountryTable table;
     table.CountryName[0] = "untouched";
+    // A table read before: its longer list leaves nothing behind.
+    table.FirstCode[most] = "stale";
     EXPECT_EQ(ReadCountryList(path, table), c.left_out) << c.lines;
-    EXPECT_EQ(table.EntryCount, std::min(c.lines, kMaxCountryEntries)) << c.lines;
-    EXPECT_EQ(table.CountryName[table.EntryCount], "N" + std::to_string(table.EntryCount)) << c.lines;
+    EXPECT_EQ(table.EntryCount, std::min(c.lines, most)) << c.lines;
+    if (c.lines > 0) {
+      EXPECT_EQ(table.CountryName[table.EntryCount], "N" + std::to_string(table.EntryCount)) << c.lines;
+      EXPECT_EQ(table.SecondCode[table.EntryCount], "C") << c.lines;
+    }
     EXPECT_EQ(table.CountryName[0], "untouched") << c.lines;
+    EXPECT_EQ(std::as_const(table).FirstCode[table.EntryCount + 1], "") << c.lines;
+    // Sized to the list: no room beyond its last entry.
+    for (const EntryColumn* column : {&table.CountryName, &table.FirstCode, &table.SecondCode}) {
+      EXPECT_EQ(column->size(), static_cast<size_t>(table.EntryCount) + 1) << c.lines;
+      EXPECT_EQ(column->capacity(), column->size()) << c.lines;
+    }
   }
 }
 

@@ -3,10 +3,13 @@
 #include "countries/list_check.h"
 
 #include <algorithm>
+#include <set>
 #include <string_view>
+#include <unordered_map>
 
 #include "console/cp850.h"
 #include "countries/normalize.h"
+#include "util/text_utils.h"
 
 namespace {
 
@@ -45,6 +48,38 @@ bool InUtf8(std::string_view text) {
   return CountryNameInCp850(text, converted);
 }
 
+// The names of the entries before the one being checked, by their text,
+// each with the first entry that has it. A name is looked for by its own
+// text and by each of its windows as long as a shorter earlier name, so a
+// list of 32,767 entries costs a few lookups per name and length, not a
+// compare with every earlier name.
+class EarlierNames {
+ public:
+  // `same`: the first earlier entry with this very name; `within`: the
+  // first whose (non-empty, other) name stands in it; 0 for none.
+  void Find(std::string_view name, int& same, int& within) const {
+    const auto found = first_.find(name);
+    same = found == first_.end() ? 0 : found->second;
+    within = 0;
+    for (const size_t length : lengths_) {
+      if (length >= name.size()) break;
+      for (size_t at = 0; at + length <= name.size(); ++at) {
+        const auto window = first_.find(name.substr(at, length));
+        if (window != first_.end() && (within == 0 || window->second < within)) {
+          within = window->second;
+        }
+      }
+    }
+  }
+  void Add(std::string_view name, int entry) {
+    if (first_.emplace(name, entry).second) lengths_.insert(name.size());
+  }
+
+ private:
+  std::unordered_map<std::string_view, int> first_;
+  std::set<size_t> lengths_;
+};
+
 const char kLineEndMend[] =
     "; give every line CR LF (sed -i 's/\\r*$/\\r/' on the file does that)";
 
@@ -58,6 +93,7 @@ std::vector<ListFinding> CheckCountryList(const CountryTable& as_read, int left_
   for (int i = 1; i <= as_read.EntryCount; ++i) {
     if (HoldsCp850Letters(as_read.CountryName[i])) ++cp850_names;
   }
+  EarlierNames earlier;
   for (int i = 1; i <= table.EntryCount; ++i) {
     const int line = i + 1;
     const std::string& name = table.CountryName[i];
@@ -67,14 +103,8 @@ std::vector<ListFinding> CheckCountryList(const CountryTable& as_read, int left_
     }
     int same = 0;
     int within = 0;
-    for (int k = 1; k < i && same == 0; ++k) {
-      const std::string& earlier = table.CountryName[k];
-      if (earlier == name) {
-        same = k;
-      } else if (within == 0 && !earlier.empty() && name.find(earlier) != std::string::npos) {
-        within = k;
-      }
-    }
+    earlier.Find(name, same, within);
+    earlier.Add(name, i);
     if (same != 0) {
       findings.push_back({ListFault::kDuplicateName, line, same + 1});
     } else if (within != 0) {
@@ -184,6 +214,7 @@ std::string DescribeFinding(const ListFinding& finding, const CountryTable& as_r
              "XXX; put the entries after the header, one a line (NAME|NUMBER|ALPHA-3), each "
              "line ending with CR LF";
     case ListFault::kBareLf:
+    case ListFault::kHeaderIsEntry:
       break;  // described with the file's lines
   }
   return {};
@@ -194,6 +225,17 @@ std::string DescribeFinding(const ListFinding& finding, const CountryTable& as_r
 }
 
 namespace {
+
+// Whether `line` reads as an entry: two "|" at least, and codes of the right
+// form once compared; its name as written into `name`.
+bool LooksLikeEntry(std::string_view line, std::string& name) {
+  if (std::count(line.begin(), line.end(), '|') < 2) return false;
+  int position = 1;
+  name = NextToken(position, line, "|");
+  const std::string first = NormalizeCountryName(NextToken(position, line, "|"), TableTranslation);
+  const std::string second = NormalizeCountryName(NextToken(position, line, "|"), TableTranslation);
+  return ThreeOf(first, '0', '9') && ThreeOf(second, 'A', 'Z');
+}
 
 // The bare LFs of the line `line` as QUELVAR counts lines.
 std::vector<ListLines::BareLf> BareLfsOf(const ListLines& lines, int line) {
@@ -218,6 +260,11 @@ std::vector<ListFinding> CheckListFile(const CountryTable& as_read, int left_out
     findings.push_back({ListFault::kNoEntries, 1});
   }
   for (const int line : broken) findings.push_back({ListFault::kBareLf, line});
+  std::string name;
+  if (!lines.lines.empty() && (broken.empty() || broken.front() != 1) &&
+      LooksLikeEntry(lines.lines.front(), name)) {
+    findings.push_back({ListFault::kHeaderIsEntry, 1});
+  }
   for (const ListFinding& finding : CheckCountryList(as_read, left_out)) {
     if (!std::binary_search(broken.begin(), broken.end(), finding.line)) {
       findings.push_back(finding);
@@ -234,6 +281,13 @@ int EditorLineOf(const ListFinding& finding, const ListLines& lines) {
 
 std::string DescribeFileFinding(const ListFinding& finding, const CountryTable& as_read,
                                 const ListLines& lines) {
+  if (finding.fault == ListFault::kHeaderIsEntry) {
+    std::string name;
+    if (lines.lines.empty() || !LooksLikeEntry(lines.lines.front(), name)) return {};
+    return "the first line looks like an entry (" + Quoted(name) +
+           "), but it is the header, which QUELVAR skips: that entry never codes a record; put "
+           "a header line above it";
+  }
   if (finding.fault != ListFault::kBareLf) {
     return DescribeFinding(finding, as_read, lines.EditorLine(finding.other_line));
   }

@@ -1,6 +1,6 @@
 // The faults of a country list as QUELVAR would load it: entries that can
 // never match, empty and duplicate names, names in UTF-8 among code page
-// 850 ones, codes of the wrong form, lines beyond the table's 400 entries,
+// 850 ones, codes of the wrong form, lines beyond the table's last entry,
 // and of the file: no entries at all, line ends that are a bare LF.
 #pragma once
 
@@ -22,9 +22,10 @@ enum class ListFault {
   kSecondCodeEmpty,
   kSecondCodeForm,     // not three letters A to Z
   kSecondCodeNoMatch,  // XXX
-  kLeftOut,            // lines `line` to `other_line` are beyond the 400th entry
+  kLeftOut,            // lines `line` to `other_line` are beyond the table's last entry
   kNoEntries,          // line 1, the header, is all the list holds
   kBareLf,             // line `line` holds LFs without a CR before them
+  kHeaderIsEntry,      // line 1, which QUELVAR skips, is written as an entry
 };
 
 // One fault, at a line of the list file: the entry at table index i stands
@@ -54,7 +55,9 @@ std::vector<ListFinding> CheckCountryList(const CountryTable& as_read, int left_
 // in place of the faults they cause on that line (the text behind a bare LF
 // is part of the line, so its entry's fields are not what the editor
 // shows). A file read as one line holding bare LFs has no entries because
-// of them and gets only its kBareLf. In line order.
+// of them and gets only its kBareLf. A first line that holds two "|" and
+// codes of the right form once compared (three digits, three letters A to
+// Z), and no bare LF, gets kHeaderIsEntry. In line order.
 std::vector<ListFinding> CheckListFile(const CountryTable& as_read, int left_out,
                                        const ListLines& lines);
 
@@ -62,7 +65,9 @@ std::vector<ListFinding> CheckListFile(const CountryTable& as_read, int left_out
 // naming the entries as written in `as_read` and, where it helps, as QUELVAR
 // compares them. The other entry of a duplicate or a name that stands in
 // another is called by `other_line_shown`: its line in the list, or where
-// the caller knows it from (a generator's source line).
+// the caller knows it from (a generator's source line). kBareLf and
+// kHeaderIsEntry are described with the file's lines only
+// (DescribeFileFinding).
 std::string DescribeFinding(const ListFinding& finding, const CountryTable& as_read,
                             int other_line_shown);
 std::string DescribeFinding(const ListFinding& finding, const CountryTable& as_read);

@@ -43,7 +43,7 @@ std::string ManyEntries(int count) {
   std::string bytes = "Header\r\n";
   for (int i = 1; i <= count; ++i) {
     const std::string digits = std::to_string(i);
-    bytes += "N" + std::string(4 - digits.size(), '0') + digits + "|250|FRA\r\n";
+    bytes += "N" + std::string(5 - digits.size(), '0') + digits + "|250|FRA\r\n";
   }
   return bytes;
 }
@@ -108,15 +108,62 @@ TEST(CheckCountryListTest, ReportsEachFaultOfASmallList) {
       {"the no-match codes", "H\r\nATLANTIS|999|XXX\r\n",
        {"2: \"ATLANTIS\": the first code 999 is the code of fields that match no entry",
         "2: \"ATLANTIS\": the second code XXX is the code of fields that match no entry"}},
-      {"400 entries fit", ManyEntries(400), {}},
-      {"one line beyond the 400th", ManyEntries(401),
-       {"402: left out: QUELVAR reads at most 400 entries (lines 2 to 401)"}},
-      {"several lines beyond the 400th", ManyEntries(403),
-       {"402: left out, with the 2 lines after it: QUELVAR reads at most 400 entries (lines 2 "
-        "to 401)"}},
+      {"401 entries fit", ManyEntries(401), {}},
+      {"as many entries as the table holds fit", ManyEntries(kMaxCountryEntries), {}},
+      {"one line beyond the last entry", ManyEntries(kMaxCountryEntries + 1),
+       {"32769: left out: QUELVAR reads at most 32767 entries (lines 2 to 32768)"}},
+      {"several lines beyond the last entry", ManyEntries(kMaxCountryEntries + 3),
+       {"32769: left out, with the 2 lines after it: QUELVAR reads at most 32767 entries (lines "
+        "2 to 32768)"}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Report(c.bytes), c.expected) << c.label;
+  }
+}
+
+// The name faults as a compare of each entry with every earlier one finds
+// them: the first earlier entry of the same name, else the first whose
+// non-empty name stands in it.
+std::vector<ListFinding> ReferenceNameFindings(const CountryTable& normalised) {
+  std::vector<ListFinding> findings;
+  for (int i = 1; i <= normalised.EntryCount; ++i) {
+    const std::string& name = normalised.CountryName[i];
+    if (name.empty()) continue;
+    int same = 0, within = 0;
+    for (int k = 1; k < i && same == 0; ++k) {
+      const std::string& earlier = normalised.CountryName[k];
+      if (earlier == name) {
+        same = k;
+      } else if (within == 0 && !earlier.empty() && name.find(earlier) != std::string::npos) {
+        within = k;
+      }
+    }
+    if (same != 0) findings.push_back({ListFault::kDuplicateName, i + 1, same + 1});
+    if (same == 0 && within != 0) findings.push_back({ListFault::kNeverMatches, i + 1, within + 1});
+  }
+  return findings;
+}
+
+TEST(CheckCountryListTest, FindsTheNamesThatStandInOthersAsACompareWithEachEarlierOne) {
+  // Short names of few letters, so that many stand in others, some twice.
+  uint32_t seed = 7;
+  const auto random = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  for (int round = 0; round < 50; ++round) {
+    CountryTable table;
+    table.EntryCount = 1 + static_cast<int>(random() % 60);
+    for (int i = 1; i <= table.EntryCount; ++i) {
+      const size_t length = random() % 6;
+      for (size_t k = 0; k < length; ++k) table.CountryName[i] += static_cast<char>('A' + random() % 3);
+      table.FirstCode[i] = "250";
+      table.SecondCode[i] = "FRA";
+    }
+    std::vector<ListFinding> names;
+    for (const ListFinding& f : CheckCountryList(table, 0)) {
+      if (f.fault == ListFault::kDuplicateName || f.fault == ListFault::kNeverMatches) {
+        names.push_back(f);
+      }
+    }
+    EXPECT_EQ(names, ReferenceNameFindings(table)) << "round " << round;
   }
 }
 
@@ -141,6 +188,9 @@ std::string ShippedList() {
 
 const std::string kMend = "; give every line CR LF (sed -i 's/\\r*$/\\r/' on the file does that)";
 const std::string kBareLf = " (a LF without a CR before it): ";
+const std::string kHeaderIsEntry =
+    ", but it is the header, which QUELVAR skips: that entry never codes a record; put a "
+    "header line above it";
 
 TEST(CheckListFileTest, ReportsTheFaultsOfTheFileItself) {
   std::string lf_only = ShippedList();
@@ -203,6 +253,24 @@ TEST(CheckListFileTest, ReportsTheFaultsOfTheFileItself) {
         "the rest"}},
       {"UTF-8 names in a list that is otherwise ASCII",
        "H\r\nFRANCE|250|FRA\r\n\xC3\x96sterreich|040|AUT\r\n", {}},
+      {"no header: the first entry is skipped", "FRANCE|250|FRA\r\nSPAIN|724|ESP\r\n",
+       {"1: the first line looks like an entry (\"FRANCE\")" + kHeaderIsEntry}},
+      {"an entry's codes once compared, and a fourth field",
+       "Germany | 276 | d.e.u |Europe\r\nSPAIN|724|ESP\r\n",
+       {"1: the first line looks like an entry (\"Germany \")" + kHeaderIsEntry}},
+      {"an entry alone", "FRANCE|250|FRA\r\n",
+       {"1: the list has no entries, only its header line: QUELVAR gives every record 999 XXX; "
+        "put the entries after the header, one a line (NAME|NUMBER|ALPHA-3), each line ending "
+        "with CR LF",
+        "1: the first line looks like an entry (\"FRANCE\")" + kHeaderIsEntry}},
+      {"headers that are no entry", "Country|numeric|alpha-3\r\nFRANCE|250|FRA\r\n", {}},
+      {"one bar only", "FRANCE|250 FRA\r\nSPAIN|724|ESP\r\n", {}},
+      {"codes of another form", "FRANCE|25|FRA\r\nSPAIN|724|ESP\r\n", {}},
+      {"the entry is a header holding a bare LF",
+       "FRANCE|250|FRA\nSPAIN|724|ESP\r\nITALY|380|ITA\r\n",
+       {"1: the line ends with a bare LF" + kBareLf +
+        "QUELVAR reads lines 1 and 2 as its header line, so the entry of line 2 is lost" +
+        kMend}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(FileReport(c.bytes), c.expected) << c.label;

@@ -17,6 +17,12 @@ int ListLines::EditorLine(int line) const {
   return last == 0 ? line : starts.back() + line - last;
 }
 
+int EditorLinesOf(std::string_view text) {
+  int lines = 1;
+  ForEachEditorLineEndWithin(text, [&](size_t, char) { ++lines; });
+  return lines;
+}
+
 ListLines PlaceLines(std::vector<std::string> lines) {
   ListLines placed;
   placed.lines = std::move(lines);
@@ -24,15 +30,13 @@ ListLines PlaceLines(std::vector<std::string> lines) {
   for (size_t k = 0; k < placed.lines.size(); ++k) {
     const std::string& text = placed.lines[k];
     placed.starts.push_back(editor);
-    for (size_t i = 0; i < text.size(); ++i) {
-      if (text[i] == '\n') {
+    ForEachEditorLineEndWithin(text, [&](size_t i, char c) {
+      if (c == '\n') {
         const bool last = k + 1 == placed.lines.size() && i + 1 == text.size();
         placed.bare_lfs.push_back({static_cast<int>(k) + 1, editor, last});
-        ++editor;
-      } else if (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')) {
-        ++editor;
       }
-    }
+      ++editor;
+    });
     ++editor;
   }
   return placed;

@@ -27,6 +27,21 @@ struct ListLines {
   int EditorLine(int line) const;
 };
 
+// Calls `line_end(at, byte)` for each byte of `text`, a line as ReadLine
+// gives it, after which an editor starts a new line although QUELVAR does
+// not: every LF, and every CR that no LF follows.
+template <typename LineEnd>
+void ForEachEditorLineEndWithin(std::string_view text, LineEnd&& line_end) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) {
+      line_end(i, text[i]);
+    }
+  }
+}
+
+// How many editor lines the line `text`, as ReadLine gives it, spans.
+int EditorLinesOf(std::string_view text);
+
 // The editor's line numbers for `lines` as ReadLine gave them: each ends one
 // editor line, and every LF inside one, and every CR inside one that no LF
 // follows, ends one more.

@@ -86,9 +86,10 @@ TEST(ParseCountrySourceTest, StopWordsAreNoEntries) {
 
 TEST(MakeCountryListTest, RefusesEachFault) {
   std::string too_many = "header: H\n";
-  for (int i = 1; i <= 401; ++i) {
-    // Three letters from i, so that no name stands in another.
-    too_many += std::string{char('A' + i / 26 / 26), char('A' + i / 26 % 26), char('A' + i % 26)} +
+  for (int i = 1; i <= 32768; ++i) {
+    // Four letters from i, so that no name stands in another.
+    too_many += std::string{char('A' + i / 26 / 26 / 26), char('A' + i / 26 / 26 % 26),
+                            char('A' + i / 26 % 26), char('A' + i % 26)} +
                 "|250|FRA\n";
   }
   struct Case {
@@ -126,8 +127,9 @@ TEST(MakeCountryListTest, RefusesEachFault) {
        {"3: a stop word has no codes"}},
       {"a stop word code page 850 lacks", "header: H\n[stop words]\nŁÓDŹ\n",
        {"3: the stop word \"ŁÓDŹ\" holds a character that code page 850 lacks"}},
-      {"more than 400 entries", too_many,
-       {"402: this entry would be number 401 of the list, which holds at most 400 (401 in all)"}},
+      {"more entries than the table holds", too_many,
+       {"32769: this entry would be number 32768 of the list, which holds at most 32767 (32768 "
+        "in all)"}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Errors(c.source), c.expected) << c.label;

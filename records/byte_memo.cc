@@ -9,14 +9,6 @@
 
 #include <sys/mman.h>
 
-namespace {
-
-constexpr size_t kHugePage = size_t{2} << 20;
-
-// `bytes` (a multiple of kHugePage) of zeroed memory at a multiple of
-// kHugePage, asked to be backed by huge pages and given at once: one fault
-// and one TLB entry for each huge page instead of 512, where the system
-// grants them (with 4 KiB pages otherwise).
 void* NewHugePages(size_t bytes) {
   void* p = ::mmap(nullptr, bytes + kHugePage, PROT_READ | PROT_WRITE,
                    MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -35,8 +27,6 @@ void* NewHugePages(size_t bytes) {
   for (size_t at = 0; at < bytes; at += 4096) static_cast<volatile char*>(aligned)[at] = 0;
   return aligned;
 }
-
-}  // namespace
 
 ByteMemo::Slots ByteMemo::NewSlots(size_t count, Pages pages) {
   const size_t bytes = count * sizeof(Slot);

@@ -21,7 +21,17 @@
 #include <emmintrin.h>
 #endif
 
-// Maps byte strings to values 0 to 32767. Remembers the first `max_keys`
+// A huge page of the system's memory: 2 MiB.
+constexpr size_t kHugePage = size_t{2} << 20;
+
+// `bytes` (a multiple of kHugePage) of zeroed memory at a multiple of
+// kHugePage, asked to be backed by huge pages and given at once: one fault
+// and one TLB entry for each huge page instead of 512, where the system
+// grants them (with 4 KiB pages otherwise); nullptr when it cannot be
+// mapped. Given back with munmap of the same bytes.
+void* NewHugePages(size_t bytes);
+
+// Maps byte strings to values -32768 to 32767. Remembers the first `max_keys`
 // distinct keys of at most `max_key_length` bytes (REQUIRES: below
 // 65535, and `max_keys` times that below 2^32); later new keys and
 // longer ones are not remembered, so the memory stays bounded whatever the
@@ -39,7 +49,7 @@ class ByteMemo {
   ByteMemo(size_t max_keys, size_t max_key_length, Pages pages = Pages::kAsUsed);
 
   // The value remembered for `key`; otherwise `compute(key)`, remembered
-  // when there is room. REQUIRES: compute returns 0 to 32767. Formed into
+  // when there is room. REQUIRES: compute returns -32768 to 32767. Formed into
   // its caller: the probe is run once a record, and a call costs it more.
   template <typename Compute>
   [[gnu::always_inline]] inline int FindOrAdd(std::string_view key, Compute&& compute);

@@ -14,14 +14,15 @@
 
 namespace {
 
-// The value a key stands for in these tests, and a count of the calls.
+// The value a key stands for in these tests, over the whole range a memo
+// keeps (the record coder keeps -1 too), and a count of the calls.
 struct Counted {
   int calls = 0;
   int operator()(std::string_view key) {
     ++calls;
     unsigned h = 7;
     for (unsigned char c : key) h = h * 31 + c;
-    return static_cast<int>(h % 32768);
+    return static_cast<int>(h % 65536) - 32768;
   }
 };
 

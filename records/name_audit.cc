@@ -137,6 +137,8 @@ void NameAudit::Judge(std::string_view record_line, std::string_view written, Fi
 }
 
 void NameAudit::Add(std::string_view record_line, bool first_line) {
+  const int64_t line = next_line_;
+  next_line_ += EditorLinesOf(record_line);
   if (IsBlankText(record_line)) return;
   if (first_line) record_line = WithoutByteOrderMark(record_line);
   ++records_;
@@ -154,6 +156,7 @@ void NameAudit::Add(std::string_view record_line, bool first_line) {
     slot = index_.emplace(std::string(written), fields_.size()).first;
     fields_.emplace_back();
     fields_.back().written = written;
+    fields_.back().first_line = line;
     Judge(record_line, raw, fields_.back());
   }
   Field& field = fields_[slot->second];
@@ -202,6 +205,7 @@ std::vector<std::string> NameAudit::Report(bool all) const {
                 ShownInUtf8(as_read_.CountryName[field->entry]);
       }
     }
+    line += '\t' + std::to_string(field->first_line);
     lines.push_back(std::move(line));
   }
   const auto counted = [](int64_t count, const char* one) {

@@ -46,10 +46,10 @@ class NameAudit {
   NameAudit(const CountryTable& table, const CountryTable& as_read, const ListLines& lines,
             const KnownNames& known, const RunSettings& layout);
 
-  // One line of the mailing list as ReadLine gives it. A blank line is no
-  // record (QUELVAR writes none for it) and is only counted as such. The
-  // file's first line (`first_line`) is read without the byte order mark in
-  // front of it, as QUELVAR reads it; a line of the mark alone is a record.
+  // The next line of the mailing list as ReadLine gives it. A blank line is
+  // no record (QUELVAR writes none for it) and is only counted as a line.
+  // The file's first line (`first_line`) is read without the byte order mark
+  // in front of it, as QUELVAR reads it; a line of the mark alone is a record.
   void Add(std::string_view record_line, bool first_line = false);
 
   // Reads every line of the file `path` on channel 1 as QUELVAR reads its
@@ -57,17 +57,20 @@ class NameAudit {
   // of opening and reading.
   void AddFile(std::string_view path);
 
-  // The report, UTF-8, one line each without its line end: a line of six
+  // The report, UTF-8, one line each without its line end: a line of seven
   // tab-separated columns for each distinct field of the groups unmatched,
   // suspect and empty, and with `all` matched too, in that order of groups,
   // within each the most records first and then by the field's bytes:
-  //   GROUP COUNT FIELD CODES LINE NAME
+  //   GROUP COUNT FIELD CODES LINE NAME FIRST
   // FIELD is the field as written with the blanks at both ends left out,
   // shown as ShownInUtf8 shows it; CODES the two codes QUELVAR appends,
   // joined by a blank; LINE and NAME the matching entry's line in the list
   // (as an editor counts lines) and its name as written there. An unmatched
   // field has CODES "999 XXX" (the default codes) and LINE and NAME "-"; an
   // empty field, which QUELVAR gives blank codes, has "-" in all three.
+  // FIRST is the line of the mailing list on which the field first stands,
+  // counting every line given to Add (blank ones too) as an editor counts
+  // lines (EditorLinesOf).
   // Last, the totals: "total", then "N records", "N fields" (distinct;
   // "1 record", "1 field" for one), "N unmatched", "N suspect", "N empty",
   // each group counted in records.
@@ -88,6 +91,7 @@ class NameAudit {
   struct Field {
     std::string written;  // blanks at both ends left out
     int64_t count = 0;
+    int64_t first_line = 0;  // of the mailing list, as an editor counts
     AuditGroup group = AuditGroup::kEmpty;
     int entry = 0;
     std::string first_code;
@@ -111,6 +115,7 @@ class NameAudit {
   std::vector<Field> fields_;
   std::string normalised_;  // reused
   int64_t records_ = 0;
+  int64_t next_line_ = 1;  // where the next line given to Add starts
   int64_t records_in_[4] = {};
   int64_t utf8_records_ = 0;
   int64_t other_high_records_ = 0;

@@ -176,8 +176,8 @@ TEST(NameAuditTest, ReportsEachGroupOfASmallList) {
         Record("Black", "S\x81" "dkorea"), Record("White", " Ruritania"),
         Record("Green", " - .")},
        false,
-       {"unmatched\t2\tRuritania\t999 XXX\t-\t-", "suspect\t1\tJerusalem\t840 USA\t5\tUSA",
-        "empty\t1\t\t-\t-\t-", "empty\t1\t- .\t-\t-\t-",
+       {"unmatched\t2\tRuritania\t999 XXX\t-\t-\t1", "suspect\t1\tJerusalem\t840 USA\t5\tUSA\t3",
+        "empty\t1\t\t-\t-\t-\t4", "empty\t1\t- .\t-\t-\t-\t10",
         "total\t8 records\t6 fields\t2 unmatched\t1 suspect\t2 empty"}},
       {"delimited, matched fields listed too",
        Delimited(",", 3),
@@ -186,16 +186,16 @@ TEST(NameAuditTest, ReportsEachGroupOfASmallList) {
         "\"F\",\"Busan\",\"S\xC3\xBC" "dkorea\"",
         "\"G\",\"Nice\",\"\xC2\xBB" "France\xC2\xAB\""},
        true,
-       {"suspect\t1\tNordkorea\t410 KOR\t3\tKOREA", "empty\t1\t\t-\t-\t-",
-        "matched\t2\tFrance\t250 FRA\t2\tFRANCE", "matched\t1\tGERMANY\t276 DEU\t4\tGERMANY",
-        "matched\t1\tS\xC3\xBC" "dkorea\t410 KOR\t3\tKOREA",
-        "matched\t1\t\xC2\xBB" "France\xC2\xAB\t250 FRA\t2\tFRANCE",
+       {"suspect\t1\tNordkorea\t410 KOR\t3\tKOREA\t2", "empty\t1\t\t-\t-\t-\t3",
+        "matched\t2\tFrance\t250 FRA\t2\tFRANCE\t1", "matched\t1\tGERMANY\t276 DEU\t4\tGERMANY\t5",
+        "matched\t1\tS\xC3\xBC" "dkorea\t410 KOR\t3\tKOREA\t6",
+        "matched\t1\t\xC2\xBB" "France\xC2\xAB\t250 FRA\t2\tFRANCE\t7",
         "total\t7 records\t6 fields\t0 unmatched\t1 suspect\t1 empty"}},
       {"whole lines, control bytes shown as pictures",
        RunSettings(),
        {"Atlantis\tWest", "France"},
        false,
-       {"unmatched\t1\tAtlantis\xE2\x97\x8BWest\t999 XXX\t-\t-",
+       {"unmatched\t1\tAtlantis\xE2\x97\x8BWest\t999 XXX\t-\t-\t1",
         "total\t2 records\t2 fields\t1 unmatched\t0 suspect\t0 empty"}},
   };
   for (const Case& c : cases) {
@@ -216,7 +216,7 @@ TEST(NameAuditTest, CleanWhenEveryFieldMatchesOrIsEmpty) {
   }
   EXPECT_TRUE(audit.Clean());
   const std::vector<std::string> report = {
-      "empty\t1\t\t-\t-\t-", "total\t4 records\t4 fields\t0 unmatched\t0 suspect\t1 empty"};
+      "empty\t1\t\t-\t-\t-\t2", "total\t4 records\t4 fields\t0 unmatched\t0 suspect\t1 empty"};
   EXPECT_EQ(audit.Report(false), report);
 }
 
@@ -227,7 +227,27 @@ TEST(NameAuditTest, EntryLinesAreTheEditorsLines) {
   f.lines = PlaceLines({"name|numeric|alpha\nsecond header line", "FRANCE|250|FRA"});
   NameAudit audit(f.table, f.as_read, f.lines, f.known, RunSettings());
   audit.Add("France");
-  EXPECT_EQ(audit.Report(true)[0], "matched\t1\tFrance\t250 FRA\t3\tFRANCE");
+  EXPECT_EQ(audit.Report(true)[0], "matched\t1\tFrance\t250 FRA\t3\tFRANCE\t1");
+}
+
+// A field's first line in the mailing list is the editor's too: blank lines
+// count, a record holding a LF without CR spans two lines, and a field seen
+// again keeps the line it first stood on.
+TEST(NameAuditTest, FirstLinesAreTheEditorsLinesOfTheMailingList) {
+  Fixture f;
+  NameAudit audit(f.table, f.as_read, f.lines, f.known, Delimited(",", 2));
+  for (const char* record : {"a,Ruritania\nb,x", "", "  ", "c,France", "d,Ruritania", "e,Atlantis",
+                             "f,France\rg"}) {
+    audit.Add(record);
+  }
+  EXPECT_EQ(audit.Report(true),
+            (std::vector<std::string>{
+                "unmatched\t1\tAtlantis\t999 XXX\t-\t-\t7",
+                "unmatched\t1\tRuritania\t999 XXX\t-\t-\t6",
+                "unmatched\t1\tRuritania\xE2\x97\x99" "b\t999 XXX\t-\t-\t1",
+                "matched\t1\tFrance\t250 FRA\t2\tFRANCE\t5",
+                "matched\t1\tFrance\xE2\x99\xAAg\t250 FRA\t2\tFRANCE\t8",
+                "total\t5 records\t5 fields\t3 unmatched\t0 suspect\t0 empty"}));
 }
 
 TEST(NameAuditTest, CountsWhatTheWarningsNeed) {

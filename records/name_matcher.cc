@@ -4,24 +4,18 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <vector>
+
+#include <sys/mman.h>
 
 #include "countries/field_bytes.h"
 #include "countries/normalize.h"
+#include "records/byte_memo.h"
 
 namespace {
 
 constexpr int kNone = INT_MAX;
-
-// A walk's best entry as the wide table holds it: kNone when no name ended.
-template <typename Cell>
-uint32_t WideEntry(uint32_t best) {
-  if constexpr (sizeof(Cell) == 2) {
-    return best == 0xFFFF ? static_cast<uint32_t>(kNone) : best;
-  } else {
-    return best;
-  }
-}
 
 }  // namespace
 
@@ -33,16 +27,48 @@ int FindCountryEntry(const CountryTable& table, std::string_view country_field) 
   return 0;
 }
 
-NameMatcher::NameMatcher(const CountryTable& table) : table_(table) {
-  size_t name_bytes = 0;
-  for (int i = 1; i <= table.EntryCount; ++i) {
-    name_bytes += table.CountryName[i].size();
-    for (unsigned char c : table.CountryName[i]) {
-      if (byte_class_[c] == 0) byte_class_[c] = static_cast<uint16_t>(classes_++);
+template <typename Cell>
+void NameMatcher::CellsFree<Cell>::operator()(Cell* cells) const {
+  if (mapped != 0) {
+    ::munmap(cells, mapped);
+  } else {
+    delete[] cells;
+  }
+}
+
+template struct NameMatcher::CellsFree<uint16_t>;
+template struct NameMatcher::CellsFree<uint32_t>;
+
+template <typename Cell>
+NameMatcher::CellArray<Cell> NameMatcher::NewCells(size_t count) {
+  const size_t bytes = count * sizeof(Cell);
+  if (bytes >= kHugePage) {
+    const size_t mapped = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    if (void* p = NewHugePages(mapped)) {
+      return CellArray<Cell>(static_cast<Cell*>(p), CellsFree<Cell>{mapped});
     }
   }
+  return CellArray<Cell>(new Cell[count], CellsFree<Cell>{0});
+}
+
+NameMatcher::NameMatcher(const CountryTable& table) : table_(table) {
+  // Classes by how often their byte stands in the names, most first: a
+  // row's moves for the frequent bytes then lie in its first cache line.
+  size_t name_bytes = 0;
+  std::array<size_t, 256> count{};
+  for (int i = 1; i <= table.EntryCount; ++i) {
+    name_bytes += table.CountryName[i].size();
+    for (unsigned char c : table.CountryName[i]) ++count[c];
+  }
+  std::array<uint16_t, 256> bytes;
+  for (int b = 0; b < 256; ++b) bytes[b] = static_cast<uint16_t>(b);
+  std::stable_sort(bytes.begin(), bytes.end(),
+                   [&](uint16_t a, uint16_t b) { return count[a] > count[b]; });
+  for (const uint16_t b : bytes) {
+    if (count[b] > 0) byte_class_[b] = static_cast<uint16_t>(classes_++);
+  }
   const size_t states_max = name_bytes + 1;
-  if (states_max * static_cast<size_t>(classes_ + 1) > kMaxCells) {
+  if (name_bytes > kMaxNameBytes) {
     scan_ = true;
     return;
   }
@@ -63,7 +89,11 @@ NameMatcher::NameMatcher(const CountryTable& table) : table_(table) {
   best.push_back(kNone);
   // The state a trie edge of class k leads to from `state`, or 0 for none
   // (the start state is never the target of a trie edge).
+  // The start state has an edge for nearly every class, and is asked most:
+  // its children are kept by class as well.
+  std::vector<uint32_t> start_child(static_cast<size_t>(classes_), 0);
   auto child = [&](uint32_t state, uint16_t k) -> uint32_t {
+    if (state == 0) return start_child[k];
     for (uint32_t e = first_edge[state]; e != kNoEdge; e = edge_next[e]) {
       if (edge_class[e] == k) return edge_child[e];
     }
@@ -82,6 +112,7 @@ NameMatcher::NameMatcher(const CountryTable& table) : table_(table) {
         edge_child.push_back(next);
         edge_next.push_back(first_edge[state]);
         first_edge[state] = static_cast<uint32_t>(edge_child.size() - 1);
+        if (state == 0) start_child[k] = next;
       }
       state = next;
     }
@@ -93,10 +124,10 @@ NameMatcher::NameMatcher(const CountryTable& table) : table_(table) {
   // shallower, so its best entry is complete when the state is reached.
   const size_t states = best.size();
   std::vector<uint32_t> fail(states, 0);
-  std::vector<uint32_t> order;
-  order.reserve(states);
-  order.push_back(0);
-  for (size_t head = 0; head < order.size(); ++head) {
+  // Every state once, the start state first (order[0] is 0).
+  std::vector<uint32_t> order(states, 0);
+  size_t ordered = 1;
+  for (size_t head = 0; head < ordered; ++head) {
     const uint32_t state = order[head];
     for (uint32_t e = first_edge[state]; e != kNoEdge; e = edge_next[e]) {
       const uint32_t next = edge_child[e];
@@ -109,85 +140,224 @@ NameMatcher::NameMatcher(const CountryTable& table) : table_(table) {
       }
       fail[next] = f;
       best[next] = std::min(best[next], best[f]);
-      order.push_back(next);
+      order[ordered++] = next;
     }
   }
 
   // Rows renumbered so that the states in which a name ends come last: a
   // walk step then compares the move with matched_move_ and looks at the
   // best entry only on the rare steps into such a state. The start state
-  // stays first; its best entry is the walk's starting one.
+  // stays first; its best entry is the walk's starting one. Within each
+  // part the rows go breadth first, so that the shallow states, where a
+  // walk spends most of its steps, lie together (in few pages and cache
+  // lines) however long the list.
+  std::vector<uint32_t> preorder(states, 0);
+  std::vector<uint32_t> stack(states, 0);  // stack[0] is the start state
+  size_t preordered = 0;
+  for (size_t top = 1; top > 0;) {
+    const uint32_t state = stack[--top];
+    preorder[preordered++] = state;
+    for (uint32_t e = first_edge[state]; e != kNoEdge; e = edge_next[e]) {
+      stack[top++] = edge_child[e];
+    }
+  }
   std::vector<uint32_t> place(states, 0);
   uint32_t placed = 1;
-  for (size_t state = 1; state < states; ++state) {
-    if (best[state] == kNone) place[state] = placed++;
+  for (const uint32_t state : preorder) {
+    if (state != 0 && best[state] == kNone) place[state] = placed++;
   }
   const uint32_t first_matched = placed;
-  for (size_t state = 1; state < states; ++state) {
-    if (best[state] != kNone) place[state] = placed++;
+  for (const uint32_t state : preorder) {
+    if (state != 0 && best[state] != kNone) place[state] = placed++;
   }
-  const size_t width = (static_cast<size_t>(classes_) + 3) / 2 * 2;
-  const uint32_t matched_offset = static_cast<uint32_t>(first_matched * width);
-  // Every cell is written below once: the table is not zeroed first.
-  std::unique_ptr<uint32_t[]> rows(new uint32_t[states * width]);
+  const size_t classes = static_cast<size_t>(classes_);
+  const size_t width = (classes + 2) / 2 * 2;
   // Each state's moves are its failure state's, whose row is filled first,
   // but for its trie edges; the start state's other moves lead to itself.
-  for (const uint32_t state : order) {
-    uint32_t* row = &rows[place[state] * width];
-    row[0] = static_cast<uint32_t>(best[state]);
-    if (state != 0) {
-      std::copy_n(&rows[place[fail[state]] * width + 1], static_cast<size_t>(classes_), row + 1);
-    } else {
-      std::fill_n(row + 1, static_cast<size_t>(classes_), 0u);
+  // Every cell is written once: the table is not zeroed first. A move is
+  // written as move_of(the next state's place), a best entry as best_of.
+  const auto fill = [&](auto* rows, size_t row_cells, auto move_of, auto best_of) {
+    for (const uint32_t state : order) {
+      auto* row = &rows[place[state] * row_cells];
+      row[0] = best_of(best[state]);
+      if (state != 0) {
+        std::copy_n(&rows[place[fail[state]] * row_cells + 1], classes, row + 1);
+      } else {
+        std::fill_n(row + 1, classes, move_of(0));
+      }
+      for (uint32_t e = first_edge[state]; e != kNoEdge; e = edge_next[e]) {
+        row[1 + edge_class[e]] = move_of(place[edge_child[e]]);
+      }
+      row[1 + kLeftOut] = move_of(place[state]);
+      std::fill(row + 1 + classes, row + row_cells, move_of(0));
     }
-    for (uint32_t e = first_edge[state]; e != kNoEdge; e = edge_next[e]) {
-      row[1 + edge_class[e]] = static_cast<uint32_t>(place[edge_child[e]] * width);
-    }
-    row[1 + classes_] = static_cast<uint32_t>(place[state] * width);
-    std::fill(row + 2 + classes_, row + width, 0u);
-  }
-  start_best_ = rows[0];
+  };
   static_assert(kMaxCountryEntries < 0xFFFF);
-  if (states * width / 2 <= 0xFFFF) {
-    narrow_.reset(new uint16_t[states * width]);
-    for (size_t at = 0; at < states * width; at += width) {
-      narrow_[at] = rows[at] == static_cast<uint32_t>(kNone) ? 0xFFFF
-                                                            : static_cast<uint16_t>(rows[at]);
-      for (size_t k = 1; k < width; ++k) narrow_[at + k] = static_cast<uint16_t>(rows[at + k] / 2);
-    }
-    matched_move_ = matched_offset / 2;
-  } else {
-    wide_ = std::move(rows);
-    matched_move_ = matched_offset;
+  const auto narrow_best = [](int entry) {
+    return entry == kNone ? uint16_t{0xFFFF} : static_cast<uint16_t>(entry);
+  };
+  start_best_ = static_cast<uint32_t>(best[0]);
+  const size_t cells = states * width;
+  if (cells / 2 <= 0xFFFF) {
+    narrow_ = NewCells<uint16_t>(cells);
+    fill(narrow_.get(), width, [&](uint32_t at) { return static_cast<uint16_t>(at * width / 2); },
+         narrow_best);
+    matched_move_ = static_cast<uint32_t>(first_matched * width / 2);
+    table_bytes_ = cells * sizeof(uint16_t);
+  } else if (states <= 0xFFFF && cells <= kMaxCells) {
+    narrow_ = NewCells<uint16_t>(cells);
+    fill(narrow_.get(), width, [](uint32_t at) { return static_cast<uint16_t>(at); }, narrow_best);
+    numbered_ = true;
+    width_ = static_cast<uint32_t>(width);
+    matched_move_ = first_matched;
+    table_bytes_ = cells * sizeof(uint16_t);
+  } else if (!BuildChains(order, preorder, fail, best, first_edge, edge_next, edge_child,
+                          edge_class, width)) {
+    scan_ = true;
+    return;
   }
   for (int b = 0; b < 256; ++b) {
     const unsigned char pass = RecordPassOfByte(static_cast<unsigned char>(b));
-    record_class_[b] = pass == ' ' ? static_cast<uint16_t>(classes_) : byte_class_[pass];
+    record_class_[b] = pass == ' ' ? kLeftOut : byte_class_[pass];
   }
 }
 
-template <typename Cell>
-NameMatcher::Stepper<Cell> NameMatcher::StepperOf(const std::array<uint16_t, 256>& classes) const {
-  if constexpr (sizeof(Cell) == 2) {
-    return {narrow_.get(), classes.data(), matched_move_};
-  } else {
-    return {wide_.get(), classes.data(), matched_move_};
+// GCC 12 at -O3 takes the vectors' frees below for frees of an offset
+// pointer (a known false alarm of -Wfree-nonheap-object).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wfree-nonheap-object"
+bool NameMatcher::BuildChains(const std::vector<uint32_t>& order,
+                              const std::vector<uint32_t>& preorder,
+                              const std::vector<uint32_t>& fail, const std::vector<int>& best,
+                              const std::vector<uint32_t>& first_edge,
+                              const std::vector<uint32_t>& edge_next,
+                              const std::vector<uint32_t>& edge_child,
+                              const std::vector<uint16_t>& edge_class, size_t width) {
+  constexpr uint32_t kNoEdge = UINT32_MAX;
+  const size_t states = order.size();
+  const size_t classes = static_cast<size_t>(classes_);
+  // Breadth first: which states keep a whole row, and each other state's
+  // moves that differ from those of the first whole row on its failure
+  // chain (its fallback), as (class, state), the left-out class's not
+  // among them.
+  std::vector<uint32_t> depth(states, 0);
+  std::vector<uint8_t> whole(states, 0);
+  std::vector<uint32_t> fallback(states, 0);
+  std::vector<std::vector<std::pair<uint16_t, uint32_t>>> own(states);
+  size_t cells = 0;
+  for (const uint32_t state : order) {
+    for (uint32_t e = first_edge[state]; e != kNoEdge; e = edge_next[e]) {
+      depth[edge_child[e]] = depth[state] + 1;
+    }
+    const uint32_t f = fail[state];
+    if (state != 0) {
+      fallback[state] = whole[f] ? f : fallback[f];
+      if (!whole[f]) own[state] = own[f];
+    }
+    auto& moves = own[state];
+    for (uint32_t e = first_edge[state]; e != kNoEdge; e = edge_next[e]) {
+      const auto same = std::find_if(moves.begin(), moves.end(),
+                                     [&](const auto& m) { return m.first == edge_class[e]; });
+      if (same != moves.end()) {
+        same->second = edge_child[e];
+      } else {
+        moves.emplace_back(edge_class[e], edge_child[e]);
+      }
+    }
+    if (state == 0 || depth[state] <= kWholeRowDepth || moves.size() > kMaxRecordMoves) {
+      whole[state] = 1;
+      cells += width;
+    } else {
+      cells += 3 + 2 * (moves.size() + 1);
+    }
+    if (cells > kMaxCells) return false;
   }
+  // Places: the whole rows first, those of states in which no name ends
+  // (the start state first) before the others, then the records depth
+  // first, so that a name's path lies together.
+  std::vector<uint32_t> place(states, 0);
+  uint32_t at = 0;
+  for (const bool matched : {false, true}) {
+    if (matched) matched_move_ = at;
+    for (const uint32_t state : order) {
+      if (whole[state] && (best[state] != kNone) == matched) {
+        place[state] = at;
+        at += static_cast<uint32_t>(width);
+      }
+    }
+  }
+  chain_start_ = at;
+  for (const uint32_t state : preorder) {
+    if (whole[state]) continue;
+    place[state] = at;
+    at += static_cast<uint32_t>(3 + 2 * (own[state].size() + 1));
+  }
+  chain_ = NewCells<uint32_t>(at);
+  uint32_t* const rows = chain_.get();
+  table_bytes_ = static_cast<size_t>(at) * sizeof(uint32_t);
+  // Breadth first, so that the rows a whole row copies are filled: its
+  // fallback's (or failure state's) moves, the failure state's own over
+  // them, its trie edges over those, and the left-out class's move to
+  // itself.
+  for (const uint32_t state : order) {
+    uint32_t* const cell = rows + place[state];
+    cell[0] = static_cast<uint32_t>(best[state]);
+    if (!whole[state]) {
+      cell[1] = place[fallback[state]];
+      cell[2] = static_cast<uint32_t>(own[state].size() + 1);
+      uint32_t* pair = cell + 3;
+      for (const auto& [k, next] : own[state]) {
+        *pair++ = k;
+        *pair++ = place[next];
+      }
+      *pair++ = kLeftOut;
+      *pair = place[state];
+      continue;
+    }
+    if (state == 0) {
+      std::fill_n(cell + 1, classes, 0u);
+    } else {
+      const uint32_t f = fail[state];
+      std::copy_n(rows + place[whole[f] ? f : fallback[f]] + 1, classes, cell + 1);
+      if (!whole[f]) {
+        for (const auto& [k, next] : own[f]) cell[1 + k] = place[next];
+      }
+    }
+    for (uint32_t e = first_edge[state]; e != kNoEdge; e = edge_next[e]) {
+      cell[1 + edge_class[e]] = place[edge_child[e]];
+    }
+    cell[1 + kLeftOut] = place[state];
+    std::fill(cell + 1 + classes, cell + width, 0u);
+  }
+  return true;
+}
+#pragma GCC diagnostic pop
+
+template <typename Cell, bool kNumbered>
+NameMatcher::Stepper<Cell, kNumbered> NameMatcher::StepperOf(
+    const std::array<uint16_t, 256>& classes) const {
+  return {narrow_.get(), classes.data(), matched_move_, width_};
 }
 
-template <typename Cell>
-uint32_t NameMatcher::Walk(const Stepper<Cell>& step, std::string_view field) const {
+template <typename F>
+auto NameMatcher::WithStepper(const std::array<uint16_t, 256>& classes, F&& f) const {
+  if (numbered_) return f(StepperOf<uint16_t, true>(classes));
+  if (narrow_) return f(StepperOf<uint16_t, false>(classes));
+  return f(ChainStepper{chain_.get(), classes.data(), matched_move_, chain_start_});
+}
+
+template <typename Step>
+uint32_t NameMatcher::Walk(const Step& step, std::string_view field) const {
   uint32_t best = step.rows[0];  // an empty name occurs at the start
   uint32_t row = 0;
   ForEachByte(reinterpret_cast<const unsigned char*>(field.data()), field.size(),
               [&](unsigned char c) { step(row, best, c); });
-  return WideEntry<Cell>(best);
+  return step.Entry(best);
 }
 
 uint32_t NameMatcher::Walk(const std::array<uint16_t, 256>& classes,
                            std::string_view field) const {
-  return narrow_ ? Walk(StepperOf<uint16_t>(classes), field)
-                 : Walk(StepperOf<uint32_t>(classes), field);
+  return WithStepper(classes, [&](const auto& step) { return Walk(step, field); });
 }
 
 int NameMatcher::FirstEntryIn(std::string_view field) const {
@@ -209,7 +379,7 @@ int NameMatcher::EntryOfWalk(std::string_view raw_field, uint32_t best) const {
     // Only the start state's own entry (an empty name), or none: that is
     // the answer unless the pass left every byte out.
     const uint16_t* const record_class = record_class_.data();
-    const uint16_t left_out = static_cast<uint16_t>(classes_);
+    const uint16_t left_out = kLeftOut;
     if (std::all_of(raw_field.begin(), raw_field.end(), [&](char c) {
           return record_class[static_cast<unsigned char>(c)] == left_out;
         })) {
@@ -226,61 +396,59 @@ int NameMatcher::FirstEntryInRecordPass(std::string_view raw_field) {
 
 void NameMatcher::FirstEntriesInRecordPass(const std::string_view* raw_fields, size_t n,
                                            int* entries) {
-  if (narrow_) {
-    EntriesInRecordPass(StepperOf<uint16_t>(record_class_), raw_fields, n, entries);
-  } else {
-    EntriesInRecordPass(StepperOf<uint32_t>(record_class_), raw_fields, n, entries);
-  }
+  WithStepper(record_class_, [&](const auto& step) {
+    EntriesInRecordPass(step, raw_fields, n, entries);
+  });
 }
 
-template <typename Cell>
-void NameMatcher::EntriesInRecordPass(const Stepper<Cell>& step,
+template <typename Step>
+void NameMatcher::EntriesInRecordPass(const Step& step,
                                       const std::string_view* raw_fields, size_t n,
                                       int* entries) {
+  // kLanes fields walked at once, each step of one beside a step of each
+  // other: a walk's steps wait on one another (on a large table, on the
+  // caches), the walks do not. A lane with no field has no bytes.
+  constexpr size_t kLanes = 4;
   size_t i = 0;
   while (i < n) {
-    std::string_view a = raw_fields[i];
-    if (!WalkedRaw(a)) {
-      entries[i++] = FormedRecordPass(a);
-      continue;
+    std::string_view field[kLanes];
+    size_t index[kLanes];
+    size_t lanes = 0;
+    for (; i < n && lanes < kLanes; ++i) {
+      std::string_view raw = raw_fields[i];
+      if (!WalkedRaw(raw)) {
+        entries[i] = FormedRecordPass(raw);
+        continue;
+      }
+      field[lanes] = raw;
+      index[lanes++] = i;
     }
-    // The next field walked over its raw bytes, beside this one.
-    size_t j = i + 1;
-    std::string_view b;
-    for (; j < n; ++j) {
-      b = raw_fields[j];
-      if (WalkedRaw(b)) break;
-      entries[j] = FormedRecordPass(b);
+    if (lanes == 0) return;
+    const unsigned char* p[kLanes];
+    size_t size[kLanes];
+    uint32_t row[kLanes], best[kLanes];
+    size_t common = SIZE_MAX, longest = 0;
+    for (size_t l = 0; l < kLanes; ++l) {
+      p[l] = l < lanes ? reinterpret_cast<const unsigned char*>(field[l].data()) : nullptr;
+      size[l] = l < lanes ? field[l].size() : 0;
+      row[l] = 0;
+      best[l] = step.rows[0];
+      common = std::min(common, size[l]);
+      longest = std::max(longest, size[l]);
     }
-    if (j == n) {
-      entries[i] = EntryOfWalk(a, Walk(step, a));
-      return;
-    }
-    const auto* pa = reinterpret_cast<const unsigned char*>(a.data());
-    const auto* pb = reinterpret_cast<const unsigned char*>(b.data());
-    uint32_t best_a = step.rows[0], best_b = step.rows[0];
-    uint32_t row_a = 0, row_b = 0;
-    const size_t both = std::min(a.size(), b.size());
-    const auto step_both = [&](size_t k) {
-      step(row_a, best_a, pa[k]);
-      step(row_b, best_b, pb[k]);
-    };
-    // Two bytes of each a turn: fewer loop tests.
     size_t at = 0;
-    for (; at + 2 <= both; at += 2) {
-      step_both(at);
-      step_both(at + 1);
+    for (; at < common; ++at) {
+#pragma GCC unroll 4
+      for (size_t l = 0; l < kLanes; ++l) step(row[l], best[l], p[l][at]);
     }
-    if (at < both) step_both(at);
-    // The longer one's rest alone.
-    const auto rest = [&](const unsigned char* p, size_t size, uint32_t& row, uint32_t& best) {
-      for (size_t k = both; k < size; ++k) step(row, best, p[k]);
-    };
-    rest(pa, a.size(), row_a, best_a);
-    rest(pb, b.size(), row_b, best_b);
-    entries[i] = EntryOfWalk(a, WideEntry<Cell>(best_a));
-    entries[j] = EntryOfWalk(b, WideEntry<Cell>(best_b));
-    i = j + 1;
+    // The longer ones' rest, each as long as it lasts.
+    for (; at < longest; ++at) {
+#pragma GCC unroll 4
+      for (size_t l = 0; l < kLanes; ++l) {
+        if (at < size[l]) step(row[l], best[l], p[l][at]);
+      }
+    }
+    for (size_t l = 0; l < lanes; ++l) entries[index[l]] = EntryOfWalk(field[l], step.Entry(best[l]));
   }
 }
 

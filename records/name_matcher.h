@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "countries/country_table.h"
 
@@ -21,25 +23,39 @@ int FindCountryEntry(const CountryTable& table, std::string_view country_field);
 // first-match scan: the smallest index 1 to EntryCount whose CountryName
 // occurs byte for byte in the field, 0 when none does. An empty name occurs
 // in every non-empty field; nothing occurs in an empty field. The work per
-// field is linear in its length. A table whose names are too long to build
-// the automaton for within kMaxCells falls back to the scan. REQUIRES:
+// field is linear in its length. A table whose names hold more than
+// kMaxNameBytes bytes, or whose automaton would take more than kMaxCells
+// cells, falls back to the scan. REQUIRES:
 // `table` outlives the matcher and does not change while it is used.
 class NameMatcher {
  public:
   static constexpr size_t kMaxCells = 8u << 20;
+  static constexpr size_t kMaxNameBytes = 1u << 20;
 
   explicit NameMatcher(const CountryTable& table);
 
   int FirstEntryIn(std::string_view field) const;
+
+  // How the automaton's table is kept (see the members), and its bytes (0
+  // for a matcher that scans).
+  enum class Cells { kScan, kNarrow, kNumbered, kChained };
+  Cells CellsKept() const {
+    return scan_       ? Cells::kScan
+           : numbered_ ? Cells::kNumbered
+           : narrow_   ? Cells::kNarrow
+                       : Cells::kChained;
+  }
+  size_t TableBytes() const { return table_bytes_; }
 
   // FirstEntryIn of the record pass of a raw country field
   // (NormalizeCountryName with RecordTranslation), or -1 when that pass is
   // empty; for a field whose pass is bytewise (nearly every one), walked
   // over the raw bytes without forming the pass.
   int FirstEntryInRecordPass(std::string_view raw_field);
-  // FirstEntryInRecordPass of each of n raw fields, into entries[i]. Two
-  // fields are walked at once, each step of one beside a step of the
-  // other: a walk's steps wait on one another, the two walks do not.
+  // FirstEntryInRecordPass of each of n raw fields, into entries[i]. Four
+  // fields are walked at once, each step of one beside a step of each
+  // other: a walk's steps wait on one another (on a large table, on the
+  // caches), the walks do not.
   void FirstEntriesInRecordPass(const std::string_view* raw_fields, size_t n, int* entries);
 
  private:
@@ -52,53 +68,137 @@ class NameMatcher {
   // One step of a walk over a byte `c` of class classes[c], from `row`,
   // its best entry so far in `best`; the table's place in locals. A move
   // is the next state's row offset divided by kScale, so that the narrow
-  // table's moves fit its 16-bit cells.
-  template <typename Cell>
+  // table's moves fit its 16-bit cells, or (kNumbered) the next state's
+  // number, its row at number times `width`.
+  template <typename Cell, bool kNumbered>
   struct Stepper {
     static constexpr uint32_t kScale = 4 / sizeof(Cell);
     const Cell* rows;
     const uint16_t* classes;
     uint32_t matched;  // the first move into a state in which a name ends
+    uint32_t width;
+    [[gnu::always_inline]] uint32_t RowOf(uint32_t move) const {
+      if constexpr (kNumbered) {
+        return move * width;
+      } else {
+        return kScale * move;
+      }
+    }
     [[gnu::always_inline]] void operator()(uint32_t& row, uint32_t& best, unsigned char c) const {
-      row = rows[kScale * row + 1 + classes[c]];
-      if (row >= matched) [[unlikely]] best = std::min<uint32_t>(best, rows[kScale * row]);
+      row = rows[RowOf(row) + 1 + classes[c]];
+      if (row >= matched) [[unlikely]] best = std::min<uint32_t>(best, rows[RowOf(row)]);
+    }
+    // A walk's best entry as the wide table holds it: INT_MAX when no name
+    // ended.
+    [[gnu::always_inline]] static uint32_t Entry(uint32_t best) {
+      if constexpr (sizeof(Cell) == 2) {
+        return best == 0xFFFF ? uint32_t{INT_MAX} : best;
+      } else {
+        return best;
+      }
     }
   };
-  template <typename Cell>
-  Stepper<Cell> StepperOf(const std::array<uint16_t, 256>& classes) const;
+  template <typename Cell, bool kNumbered>
+  Stepper<Cell, kNumbered> StepperOf(const std::array<uint16_t, 256>& classes) const;
+  // A step over the chained table: a whole row's move is one load; a
+  // record's is its fallback row's move unless one of its own moves is of
+  // the byte's class. Every record counts as a state in which a name may
+  // end (its best entry is read with it).
+  struct ChainStepper {
+    const uint32_t* rows;
+    const uint16_t* classes;
+    uint32_t matched;  // the first move into a state in which a name ends
+    uint32_t records;  // the first record
+    [[gnu::always_inline]] void operator()(uint32_t& row, uint32_t& best, unsigned char c) const {
+      const uint32_t k = classes[c];
+      uint32_t next;
+      if (row < records) {
+        next = rows[row + 1 + k];
+      } else {
+        const uint32_t* record = rows + row;
+        next = rows[record[1] + 1 + k];
+        for (uint32_t i = 0, n = record[2]; i < n; ++i) {
+          if (record[3 + 2 * i] == k) next = record[4 + 2 * i];
+        }
+      }
+      row = next;
+      if (row >= matched) best = std::min<uint32_t>(best, rows[row]);
+    }
+    [[gnu::always_inline]] static uint32_t Entry(uint32_t best) { return best; }
+  };
+  // The chained table of a trie too large for the narrow ones (the
+  // members say how it is kept); false when it would take more than
+  // kMaxCells cells.
+  bool BuildChains(const std::vector<uint32_t>& order, const std::vector<uint32_t>& preorder,
+                   const std::vector<uint32_t>& fail, const std::vector<int>& best,
+                   const std::vector<uint32_t>& first_edge, const std::vector<uint32_t>& edge_next,
+                   const std::vector<uint32_t>& edge_child, const std::vector<uint16_t>& edge_class,
+                   size_t width);
+  static constexpr uint32_t kWholeRowDepth = 2;
+  static constexpr size_t kMaxRecordMoves = 4;
+  // f(the stepper of the table's cells over `classes`).
+  template <typename F>
+  auto WithStepper(const std::array<uint16_t, 256>& classes, F&& f) const;
   // The smallest entry of the states passed from the start over `field`,
   // its bytes in the stepper's classes.
-  template <typename Cell>
-  [[gnu::always_inline]] inline uint32_t Walk(const Stepper<Cell>& step,
-                                              std::string_view field) const;
+  template <typename Step>
+  [[gnu::always_inline]] inline uint32_t Walk(const Step& step, std::string_view field) const;
   uint32_t Walk(const std::array<uint16_t, 256>& classes, std::string_view field) const;
-  template <typename Cell>
-  void EntriesInRecordPass(const Stepper<Cell>& step, const std::string_view* raw_fields,
-                           size_t n, int* entries);
+  template <typename Step>
+  void EntriesInRecordPass(const Step& step, const std::string_view* raw_fields, size_t n,
+                           int* entries);
   int FormedRecordPass(std::string_view raw_field);
 
   const CountryTable& table_;
   bool scan_ = false;
-  // Bytes that stand in no name share class 0.
+  // Bytes that stand in no name share class 0; those that do have classes
+  // from 2 on, the most frequent in the names first.
   std::array<uint16_t, 256> byte_class_{};
   // The class of each raw byte's record pass; a byte the pass leaves out
-  // has a class of its own (classes_), whose move from each state is to
+  // has a class of its own (kLeftOut), whose move from each state is to
   // the state itself.
+  static constexpr uint16_t kLeftOut = 1;
   std::array<uint16_t, 256> record_class_{};
-  int classes_ = 1;
+  int classes_ = 2;  // with class 0 and kLeftOut
   // The automaton, a row of cells per state, the start state first and
   // those in which a name ends last: the smallest entry index among the
   // names that end in the state, directly or as a suffix (when no name
-  // does, kNone, or 0xFFFF in the narrow table), then per byte class the
-  // move to the next state, then the state's own move, taken by a byte the
-  // record pass leaves out. Rows have an even number of cells (2 +
-  // classes_, and one more when that is odd), so that halved offsets still
-  // tell rows apart. A table whose halved offsets fit 16 bits is kept
-  // narrow (narrow_, half the memory: a new field's walk then finds more of
-  // its states in the caches), a larger one wide (wide_). One walk step is
-  // a load of a move and a compare with matched_move_.
-  std::unique_ptr<uint32_t[]> wide_;
-  std::unique_ptr<uint16_t[]> narrow_;
+  // does, kNone, or 0xFFFF in the narrow table), then per class the move to
+  // the next state (for kLeftOut the state's own move). Rows have an even
+  // number of cells (1 + classes_, and one more when that is odd), so that
+  // halved offsets still tell rows apart. One walk step is a load of a move
+  // and a compare with matched_move_. A table is kept in one of three ways:
+  //  1. Narrow (narrow_), in 16-bit cells, when its halved offsets fit them:
+  //     a new field's walk then finds more of its states in the caches.
+  //  2. Numbered (numbered_), in 16-bit cells too, when it has at most
+  //     65,535 states: its moves are the states' numbers, and a step
+  //     multiplies by width_, cheaper than the misses of 32-bit cells.
+  //  3. Chained (chain_), in 32-bit cells, for larger ones (a list of
+  //     32,767 entries): only the states of depth kWholeRowDepth or less,
+  //     and those with more than kMaxRecordMoves moves of their own, have a
+  //     whole row, placed first; each other state (most: one name's path
+  //     each) has a record from chain_start_ on, depth first: its best
+  //     entry, the place of its fallback (the first state with a whole row
+  //     on its failure chain), and its moves that differ from the
+  //     fallback's, as (class, place), the left-out class's among them.
+  //     Every move is a place in chain_.
+  // A table's cells: on huge pages when it fills one or more (a walk over a
+  // large table then misses the TLB far less), else from the heap.
+  template <typename Cell>
+  struct CellsFree {
+    size_t mapped;  // the bytes mapped, 0 for the heap
+    void operator()(Cell* cells) const;
+  };
+  template <typename Cell>
+  using CellArray = std::unique_ptr<Cell[], CellsFree<Cell>>;
+  template <typename Cell>
+  static CellArray<Cell> NewCells(size_t count);
+  CellArray<uint16_t> narrow_;
+  CellArray<uint32_t> chain_;
+  uint32_t chain_start_ = 0;
+  bool numbered_ = false;
+  uint32_t width_ = 0;
+  size_t table_bytes_ = 0;
   std::string pass_;  // the record pass of a field that is not bytewise
   // The start state's best entry, the walk's starting one.
   uint32_t start_best_ = 0;

@@ -140,6 +140,7 @@ TEST(NameMatcherTest, RecordPassOfRawFieldsAgreesWithThePlainScan) {
     if (random() % 8 == 0) names.push_back("\"NE\"");
     const CountryTable table = MakeTable(names);
     NameMatcher matcher(table);
+    ASSERT_EQ(matcher.CellsKept(), NameMatcher::Cells::kNarrow);
     std::vector<std::string> raws;
     for (int i = 0; i < 200; ++i) {
       const std::string raw = text(24) + std::string(random() % 3 == 0 ? random() % 12 : 0, ' ');
@@ -162,6 +163,7 @@ TEST(NameMatcherTest, RecordPassOfRawFieldsAgreesWithThePlainScan) {
   huge.push_back("PARIS");
   const CountryTable table = MakeTable(huge);
   NameMatcher scanning(table);
+  EXPECT_EQ(scanning.CellsKept(), NameMatcher::Cells::kScan);
   const std::string_view raws[] = {"  Paris ", " -. ", "Qu\xc3\xa9" "bec"};
   int entries[3];
   scanning.FirstEntriesInRecordPass(raws, 3, entries);
@@ -172,12 +174,27 @@ TEST(NameMatcherTest, RecordPassOfRawFieldsAgreesWithThePlainScan) {
   }
 }
 
-// A table of the most entries with long names (some 8,000 states over 28
-// byte classes) is too large for the narrow table's 16-bit moves and is
-// walked in the wide one; the small tables above are walked narrow. Fields
-// hold whole names, parts of names and other letters: one at a time and
-// many at a time, the walk agrees with the scan.
-TEST(NameMatcherTest, LargeTableAgreesWithThePlainScan) {
+// Tables too large for the narrow table's halved offsets: up to 65,535
+// states their moves are the states' numbers, beyond that they are
+// chained, and the most entries fit either. Fields hold whole names, parts of names
+// and other letters: one at a time and many at a time, the walk agrees with
+// the scan.
+TEST(NameMatcherTest, LargeTablesAgreeWithThePlainScan) {
+  struct Case {
+    const char* label;
+    int entries;
+    size_t shortest, longest;  // of the names, in letters
+    NameMatcher::Cells cells;
+  };
+  const std::vector<Case> cases = {
+      {"some 45,000 states: numbered", 2000, 8, 40, NameMatcher::Cells::kNumbered},
+      {"the most entries, short names: numbered", kMaxCountryEntries, 3, 4,
+       NameMatcher::Cells::kNumbered},
+      {"some 180,000 states: chained", 8000, 8, 40, NameMatcher::Cells::kChained},
+      {"the most entries: chained", kMaxCountryEntries, 5, 8, NameMatcher::Cells::kChained},
+      {"the most entries, long names: chained", kMaxCountryEntries, 10, 30,
+       NameMatcher::Cells::kChained},
+  };
   std::mt19937 random(31);
   const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
   auto text = [&](size_t length) {
@@ -185,24 +202,35 @@ TEST(NameMatcherTest, LargeTableAgreesWithThePlainScan) {
     for (char& ch : t) ch = letters[random() % letters.size()];
     return t;
   };
-  std::vector<std::string> names;
-  for (int i = 0; i < kMaxCountryEntries; ++i) names.push_back(text(8 + random() % 33));
-  for (int i = 0; i < 20; ++i) names[random() % names.size()] = text(1 + random() % 3);
-  const CountryTable table = MakeTable(names);
-  NameMatcher matcher(table);
-  std::vector<std::string> fields;
-  for (int i = 0; i < 3000; ++i) {
-    const std::string& name = names[random() % names.size()];
-    std::string core = name;
-    if (random() % 2 == 0) core = name.substr(random() % name.size());
-    if (random() % 3 == 0 && !core.empty()) core[random() % core.size()] = 'Q';
-    fields.push_back(text(random() % 6) + core + text(random() % 6));
+  for (const Case& c : cases) {
+    std::vector<std::string> names;
+    for (int i = 0; i < c.entries; ++i) {
+      names.push_back(text(c.shortest + random() % (c.longest - c.shortest + 1)));
+    }
+    for (int i = 0; i < 20; ++i) names[random() % names.size()] = text(1 + random() % 3);
+    const CountryTable table = MakeTable(names);
+    NameMatcher matcher(table);
+    EXPECT_EQ(matcher.CellsKept(), c.cells) << c.label;
+    std::vector<std::string> fields;
+    for (int i = 0; i < 3000; ++i) {
+      // The last entries too: their indices need the 16 bits.
+      const std::string& name =
+          names[i % 3 == 0 ? names.size() - 1 - random() % 50 : random() % names.size()];
+      std::string core = name;
+      if (random() % 2 == 0) core = name.substr(random() % name.size());
+      if (random() % 3 == 0 && !core.empty()) core[random() % core.size()] = 'Q';
+      // Bytes the record pass leaves out, and lower case, inside a name.
+      if (random() % 4 == 0) core.insert(random() % (core.size() + 1), random() % 2 ? " " : "-. ");
+      if (random() % 4 == 0 && !core.empty()) core[random() % core.size()] |= 0x20;
+      fields.push_back(text(random() % 6) + core + text(random() % 6));
+    }
+    for (const std::string& field : fields) {
+      ASSERT_EQ(matcher.FirstEntryIn(field), FindCountryEntry(table, field)) << c.label << field;
+      ASSERT_EQ(matcher.FirstEntryInRecordPass(field), PlainRecordPassEntry(table, field))
+          << c.label << field;
+    }
+    ASSERT_NO_FATAL_FAILURE(CheckManyAtATime(matcher, table, fields, random)) << c.label;
   }
-  for (const std::string& field : fields) {
-    ASSERT_EQ(matcher.FirstEntryIn(field), FindCountryEntry(table, field)) << field;
-    ASSERT_EQ(matcher.FirstEntryInRecordPass(field), PlainRecordPassEntry(table, field)) << field;
-  }
-  CheckManyAtATime(matcher, table, fields, random);
 }
 
 // Names too long for the automaton are still matched, by the scan.

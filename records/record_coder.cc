@@ -28,26 +28,24 @@ RecordCoder::RecordCoder(const RunSettings& settings, const CountryTable& table)
       lookup_(table),
       memo_(kMaxRememberedFields, kMaxRememberedLength, ByteMemo::Pages::kAtStart) {
   // A record of no bytes gets exactly the codes part as its output record.
+  // First that of a field with no lookup, with blank codes.
   RecordState empty;
-  for (int entry = 0; entry <= table.EntryCount + 1; ++entry) {
-    if (entry <= table.EntryCount) {
-      lookup_.CodesOfEntry(entry, empty.RecordFirstCode, empty.RecordSecondCode);
-    } else {
-      empty.RecordFirstCode.clear();
-      empty.RecordSecondCode.clear();
-    }
+  FormOutputRecord(settings, empty, tails_.emplace_back());
+  for (int entry = 0; entry <= table.EntryCount; ++entry) {
+    lookup_.CodesOfEntry(entry, empty.RecordFirstCode, empty.RecordSecondCode);
     FormOutputRecord(settings, empty, tails_.emplace_back());
   }
   tail_views_.assign(tails_.begin(), tails_.end());
 }
 
-int RecordCoder::TailOfEntry(int entry) const {
-  // An empty normalised field gets the codes part of no lookup, the last.
-  return entry < 0 ? static_cast<int>(tails_.size()) - 1 : entry;
+size_t RecordCoder::TailOfEntry(int entry) {
+  // An empty normalised field (-1) gets the codes part of no lookup, the
+  // first.
+  return static_cast<size_t>(entry + 1);
 }
 
 int RecordCoder::Compute(std::string_view raw_field) {
-  return TailOfEntry(lookup_.FindRecordFieldEntry(raw_field));
+  return lookup_.FindRecordFieldEntry(raw_field);
 }
 
 template <bool kFixed>
@@ -128,8 +126,9 @@ void RecordCoder::CodeLines(const std::string_view* lines, size_t n, std::string
       tails[i] = std::string_view();
       continue;
     }
-    tails[i] = views[memo_.FindOrAdd(std::string_view(fields[i].data, fields[i].size), probes[i],
-                                     [this](std::string_view r) { return Compute(r); })];
+    tails[i] = views[TailOfEntry(memo_.FindOrAdd(std::string_view(fields[i].data, fields[i].size),
+                                                 probes[i],
+                                                 [this](std::string_view r) { return Compute(r); }))];
   }
 }
 
@@ -138,7 +137,7 @@ std::string_view RecordCoder::Codes(std::string_view record_line) {
   if (fixed_ && !extractable_) FixedFieldBytes(record_line, settings_);
   const std::string_view raw = fixed_ ? FieldOf<true>(record_line, field_start_, field_length_)
                                       : FieldOf<false>(record_line, 0, 0);
-  return tail_views_[static_cast<size_t>(
+  return tail_views_[TailOfEntry(
       memo_.FindOrAdd(raw, [this](std::string_view r) { return Compute(r); }))];
 }
 

@@ -52,9 +52,11 @@ class RecordCoder final : public RecordTail {
   size_t RememberedFields() const { return memo_.keys(); }
 
  private:
+  // The entry of a raw field, -1 for an empty one: the memo keeps it, which
+  // holds -1 to kMaxCountryEntries where the tails' indices would not fit.
   int Compute(std::string_view raw_field);
   // The tail of the entry a lookup gave (-1: an empty field).
-  int TailOfEntry(int entry) const;
+  static size_t TailOfEntry(int entry);
   std::string_view Codes(std::string_view record_line);
   // The raw field of a line: the fixed field at `start`, of at most
   // `length` bytes, or the delimited one.
@@ -77,8 +79,8 @@ class RecordCoder final : public RecordTail {
   size_t field_start_, field_length_;  // of a fixed field, from 0
   DelimitedWalk walk_;                 // of a delimited one
   CodeLookup lookup_;
-  // By entry, 0 for no match, and last the codes of a record whose field
-  // is empty (no lookup).
+  // First the codes of a record whose field is empty (no lookup), then by
+  // entry, 0 for no match: TailOfEntry.
   std::vector<std::string> tails_;
   std::vector<std::string_view> tail_views_;  // of tails_, one load less
   ByteMemo memo_;

@@ -88,7 +88,7 @@ TEST(CheckListOptionsE2E, HelpSaysWhatTheCheckerReadsAndWhereTheManualIs) {
   for (const char* part :
        {"Country.Lst beside this program", "QUELVAR reads only the Country.Lst in the directory "
         "of its own executable", "--fixed START LENGTH", "--delimited CHAR FIELD", "--all",
-        "  GROUP COUNT FIELD CODES LINE NAME\n", "Exit status: 0", "1 faults", "2 a file cannot "
+        "  GROUP COUNT FIELD CODES LINE NAME FIRST\n", "Exit status: 0", "1 faults", "2 a file cannot "
         "be read"}) {
     EXPECT_NE(r.out.find(part), std::string::npos) << part;
   }
@@ -151,10 +151,10 @@ TEST(CheckListAuditE2E, FixedListGivesEachFieldThatNeedsALook) {
   // Südkorea matches KOREA inside a word, but it is a name of that
   // country: no cause to look.
   EXPECT_EQ(r.out,
-            "unmatched\t2\tRuritania\t999 XXX\t-\t-\n"
-            "suspect\t1\tJerusalem\t840 USA\t7\tUSA\n"
-            "suspect\t1\tNordkorea\t410 KOR\t6\tKOREA\n"
-            "empty\t1\t\t-\t-\t-\n"
+            "unmatched\t2\tRuritania\t999 XXX\t-\t-\t6\n"
+            "suspect\t1\tJerusalem\t840 USA\t7\tUSA\t5\n"
+            "suspect\t1\tNordkorea\t410 KOR\t6\tKOREA\t4\n"
+            "empty\t1\t\t-\t-\t-\t9\n"
             "total\t10 records\t8 fields\t2 unmatched\t2 suspect\t1 empty\n");
   EXPECT_EQ(r.err, "");
 }
@@ -167,11 +167,11 @@ TEST(CheckListAuditE2E, DelimitedListWithEveryField) {
   const RedirectedResult r = audit.Run({"--delimited", ";", "2", "--all"});
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_EQ(r.out,
-            "unmatched\t1\tAtlantis\t999 XXX\t-\t-\n"
-            "suspect\t3\tJerusalem\t840 USA\t7\tUSA\n"
-            "empty\t1\t\t-\t-\t-\n"
-            "matched\t1\tHong Kong SAR China\t344 HKG\t2\tHONG KONG\n"
-            "matched\t1\tNigeria\t566 NGA\t3\tNIGERIA\n"
+            "unmatched\t1\tAtlantis\t999 XXX\t-\t-\t5\n"
+            "suspect\t3\tJerusalem\t840 USA\t7\tUSA\t4\n"
+            "empty\t1\t\t-\t-\t-\t3\n"
+            "matched\t1\tHong Kong SAR China\t344 HKG\t2\tHONG KONG\t1\n"
+            "matched\t1\tNigeria\t566 NGA\t3\tNIGERIA\t2\n"
             "total\t7 records\t5 fields\t1 unmatched\t3 suspect\t1 empty\n");
 }
 
@@ -186,7 +186,7 @@ TEST(CheckListAuditE2E, CleanFieldsAreStatus0) {
       {tab_list, {"--delimited", "tab", "3"},
        "total\t3 records\t3 fields\t0 unmatched\t0 suspect\t0 empty\n"},
       {"France\r\nNiger\r\n - \r\n", {},
-       "empty\t1\t-\t-\t-\t-\ntotal\t3 records\t3 fields\t0 unmatched\t0 suspect\t1 empty\n"},
+       "empty\t1\t-\t-\t-\t-\t3\ntotal\t3 records\t3 fields\t0 unmatched\t0 suspect\t1 empty\n"},
       {"", {}, "total\t0 records\t0 fields\t0 unmatched\t0 suspect\t0 empty\n"},
       // The delimiter typed in UTF-8 is the code page 850 byte QUELVAR gets
       // for that key.
@@ -211,7 +211,7 @@ TEST(CheckListAuditE2E, WarnsOfUtf8AndOfLineEndsWithoutCr) {
   };
   const std::vector<Case> cases = {
       {"\xC3\x96sterreich\r\nS\xC3\xBC" "dkorea\r\nFrance\r\n", {},
-       "unmatched\t1\t\xC3\x96sterreich\t999 XXX\t-\t-\n"
+       "unmatched\t1\t\xC3\x96sterreich\t999 XXX\t-\t-\t1\n"
        "total\t3 records\t3 fields\t1 unmatched\t0 suspect\t0 empty\n",
        " looks like UTF-8 (2 records hold UTF-8 characters): QUELVAR compares such fields in "
        "their code page 850 form, where a character that code page lacks matches no name\n"},
@@ -221,7 +221,7 @@ TEST(CheckListAuditE2E, WarnsOfUtf8AndOfLineEndsWithoutCr) {
        "their code page 850 form, where a character that code page lacks matches no name, and "
        "counts START and LENGTH in bytes, of which such a character takes two or more\n"},
       {"Atlantis\nRuritania\n", {},
-       "unmatched\t1\tAtlantis\xE2\x97\x99" "Ruritania\xE2\x97\x99\t999 XXX\t-\t-\n"
+       "unmatched\t1\tAtlantis\xE2\x97\x99" "Ruritania\xE2\x97\x99\t999 XXX\t-\t-\t1\n"
        "total\t1 record\t1 field\t1 unmatched\t0 suspect\t0 empty\n",
        ": 1 record holds a line end that is a LF without CR: QUELVAR ends a record only at a "
        "CR, so it reads the lines up to it as one record; give every line CR LF (sed "
@@ -269,7 +269,7 @@ std::string ShippedList() {
       (fs::path(__FILE__).parent_path().parent_path() / "countries" / "Country.Lst").string());
 }
 
-TEST(CheckListFaultsE2E, LineEndsAndMissingEntriesAreFaults) {
+TEST(CheckListFaultsE2E, LineEndsMissingEntriesAndAMissingHeaderAreFaults) {
   const std::string shipped = ShippedList();
   const int shipped_lines = static_cast<int>(std::count(shipped.begin(), shipped.end(), '\n'));
   std::string lf_only = shipped;
@@ -280,6 +280,7 @@ TEST(CheckListFaultsE2E, LineEndsAndMissingEntriesAreFaults) {
   size_t tenth = 0;
   for (int k = 0; k < 10; ++k) tenth = one_lf.find("\r\n", tenth) + 2;
   one_lf.erase(tenth - 2, 1);
+  const std::string headless = shipped.substr(shipped.find("\r\n") + 2);
   const std::string mend = "; give every line CR LF (sed -i 's/\\r*$/\\r/' on the file does that)\n";
   struct Case {
     const char* label;
@@ -306,6 +307,11 @@ TEST(CheckListFaultsE2E, LineEndsAndMissingEntriesAreFaults) {
         "put the entries after the header, one a line (NAME|NUMBER|ALPHA-3), each line ending "
         "with CR LF\n",
         " 1 fault in 0 entries\n"}},
+      {"the shipped list without its header", headless,
+       {"1: the first line looks like an entry (\"" + headless.substr(0, headless.find('|')) +
+            "\"), but it is the header, "
+        "which QUELVAR skips: that entry never codes a record; put a header line above it\n",
+        " 1 fault in " + std::to_string(shipped_lines - 2) + " entries\n"}},
   };
   for (const Case& c : cases) {
     const std::string path = TempDir() + "/Country.Lst";

@@ -128,6 +128,40 @@ TEST_P(CountryTableE2E, ListLinesBecomeEntries) {
   }
 }
 
+// The table holds 32,767 entries, as many as a 16-bit count numbers: the
+// last of them codes its records, the line after it is left out, and a
+// record whose field is empty still gets the blank codes of no lookup.
+TEST_P(CountryTableE2E, ListOfTheLargestSizeCodesItsLastEntry) {
+  constexpr int kMost = 32767;
+  // Five letters from i, all of one length: no name stands in another.
+  const auto name = [](int i) {
+    std::string text = "Z";
+    for (int k = 0; k < 4; ++k, i /= 26) text += static_cast<char>('A' + i % 26);
+    return text;
+  };
+  const auto codes = [](int i) {
+    const std::string digits = std::to_string(100 + i % 900);
+    return digits + "|" + std::string{'A', static_cast<char>('A' + i / 26 % 26),
+                                      static_cast<char>('A' + i % 26)};
+  };
+  std::string list = "header\r\n";
+  for (int i = 1; i <= kMost + 1; ++i) list += name(i) + "|" + codes(i) + "\r\n";
+  // Each field twice: the second time its answer comes from the memo.
+  const std::string blank_field = std::string(20, ' ') + "blank field\r\n";
+  const std::string records = name(1) + "\r\n" + name(kMost) + "\r\n" + name(kMost + 1) +
+                              "\r\n" + blank_field + blank_field + name(kMost) + "\r\n";
+  const std::string program = InstallWithList(binary(), list);
+  const std::string out = FixedRun(program, TempDir(), records);
+  // The record whose field is blank gets what it gets with a list of one.
+  const std::string small = InstallWithList(binary(), "header\r\nFRANCE|250|FRA\r\n");
+  const std::string blank = FixedRun(small, TempDir(), blank_field);
+  const auto coded = [&](int i, const std::string& tail) { return name(i) + "  " + tail + "\r\n"; };
+  const std::string last = coded(kMost, std::to_string(100 + kMost % 900) + "A" +
+                                            std::string{static_cast<char>('A' + kMost / 26 % 26),
+                                                        static_cast<char>('A' + kMost % 26)});
+  EXPECT_EQ(out, coded(1, "101AAB") + last + coded(kMost + 1, "999XXX") + blank + blank + last);
+}
+
 INSTANTIATE_TEST_SUITE_P(Binaries, CountryTableE2E, testing::ValuesIn(Binaries()),
                          [](const testing::TestParamInfo<std::string>& param) {
                            return BinaryLabel(param.param);
