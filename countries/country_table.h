@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-constexpr int kMaxCountryEntries = 400;
+constexpr int kMaxCountryEntries = 32767;
 
 struct CountryTable {
   std::array<std::string, kMaxCountryEntries + 1> CountryName;
