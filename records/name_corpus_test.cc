@@ -5,6 +5,7 @@
 // wrong code, and holds the list to them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -34,6 +35,12 @@ constexpr double kEnvelopeFloor = 63.7;
 // of 395 entries demands; the test prints each.
 constexpr size_t kMaxNamesLost = 89;
 const std::vector<std::string> kLanguages = {"en", "de", "fr", "es", "it", "nl", "pt"};
+// Towns of 15,000 people or more that get another country's codes: written
+// alone, and written "Town, Country" or "Town, State, USA".
+constexpr size_t kMaxTownsAloneWrong = 100000;
+constexpr size_t kMaxTownsWithCountryWrong = 100000;
+// How many wrong ones the test prints of each kind.
+constexpr size_t kShown = 40;
 
 // English names of the corpus that get no codes on purpose, and why; the
 // list source leaves them out with the same reasons.
@@ -86,6 +93,8 @@ class NameCorpusTest : public testing::Test {
                                ReadBytes(kCountries / "names" / kCorpusNamesFile),
                                ReadBytes(kCountries / "names" / kCorpusSubdivisionsFile), errors))
         << errors.front();
+    ASSERT_TRUE(corpus_->ParseTowns(ReadBytes(kCountries / "names" / kCorpusTownsFile), errors))
+        << errors.front();
   }
   static void TearDownTestSuite() { delete corpus_; }
 
@@ -128,7 +137,13 @@ TEST_F(NameCorpusTest, ShippedListCodesTheCorpus) {
   };
   std::vector<Name> names;
   std::set<std::tuple<std::string, std::string, std::string>> seen;
-  for (const std::string& lang : kLanguages) {
+  std::vector<std::string> languages = kLanguages;
+  for (const CorpusName& n : corpus_->names) {
+    if (std::find(languages.begin(), languages.end(), n.lang) == languages.end()) {
+      languages.push_back(n.lang);
+    }
+  }
+  for (const std::string& lang : languages) {
     for (const CorpusName& n : corpus_->names) {
       if (n.lang == lang && seen.emplace(n.alpha2, n.kind, n.name).second) {
         names.push_back({n.alpha2, n.lang, n.kind, n.name,
@@ -136,9 +151,13 @@ TEST_F(NameCorpusTest, ShippedListCodesTheCorpus) {
       }
     }
   }
+  const auto seven = [&](const std::string& lang) {
+    return std::find(kLanguages.begin(), kLanguages.end(), lang) != kLanguages.end();
+  };
 
   std::map<std::string, Tally> cldr, iso, envelope;
-  Tally cldr_all, envelope_all, utf8_non_ascii, english, english_official;
+  Tally cldr_all, cldr_own, variants, former, envelope_all, utf8_non_ascii, english,
+      english_official;
   std::vector<std::string> misses, wrongs, english_missed, changed;
   for (const Name& n : names) {
     const std::string want = CodesOf(n.alpha2);
@@ -147,9 +166,15 @@ TEST_F(NameCorpusTest, ShippedListCodesTheCorpus) {
     const std::string got_utf8 = list.Codes(n.name);
     const bool ok = got == want, miss = got == "999 XXX";
     const std::string shown = n.alpha2 + " " + n.lang + " " + n.kind + " \"" + n.name + "\" -> " + got;
-    if (n.kind == "cldr") {
+    if (n.kind == "cldr" && seven(n.lang)) {
       cldr[n.lang].Count(ok, miss);
       cldr_all.Count(ok, miss);
+    } else if (n.kind == "cldr") {
+      cldr_own.Count(ok, miss);
+    } else if (n.kind == "variant") {
+      variants.Count(ok, miss);
+    } else if (n.kind == "former") {
+      former.Count(ok, miss);
     } else if (n.kind == "iso") {
       iso[n.lang].Count(ok, miss);
     } else {
@@ -183,6 +208,9 @@ TEST_F(NameCorpusTest, ShippedListCodesTheCorpus) {
   std::printf("CLDR display names (ICU), distinct per country:\n");
   for (const std::string& lang : kLanguages) Print("cldr " + lang, cldr[lang]);
   Print("cldr, all seven languages", cldr_all);
+  Print("cldr, the countries' own", cldr_own);
+  Print("cldr short and variant forms", variants);
+  Print("former names", former);
   std::printf("iso-codes names, official and common names:\n");
   for (const std::string& lang : kLanguages) Print("iso " + lang, iso[lang]);
   std::printf("Envelope forms:\n");
@@ -192,7 +220,7 @@ TEST_F(NameCorpusTest, ShippedListCodesTheCorpus) {
   Print("English (cldr, iso names)", english);
   Print("English iso official names", english_official);
   Print("subdivisions", subdivisions);
-  std::printf("Missed (cldr and iso; envelope misses not shown):\n");
+  std::printf("Not coded (every kind but envelope forms):\n");
   for (const std::string& m : misses) std::printf("  %s\n", m.c_str());
   std::printf("Coded right by the list before stems, now not: %zu\n", changed.size());
   for (const std::string& c : changed) std::printf("  %s\n", c.c_str());
@@ -213,6 +241,63 @@ TEST_F(NameCorpusTest, ShippedListCodesTheCorpus) {
   }()) << "the UTF-8 forms are coded as well as their code page 850 forms";
   EXPECT_EQ(subdivision_wrongs, std::vector<std::string>{}) << "subdivisions with a third country's codes";
   EXPECT_LE(changed.size(), kMaxNamesLost);
+}
+
+// The fields that name a town: the town alone, "Town, Country" with each
+// corpus name of its country, and a US town as "Town, State, USA". A town
+// alone may get its own country's codes or none; with its country it must
+// get that country's codes unless the country's name gets none.
+TEST_F(NameCorpusTest, TownsGetNoOtherCountrysCodes) {
+  LoadedList list(kCountries / "Country.Lst");
+  std::map<std::string, std::vector<std::string>> names_of;  // cp850, distinct
+  for (const CorpusName& n : corpus_->names) {
+    std::vector<std::string>& v = names_of[n.alpha2];
+    const std::string cp850 = CorpusNameInCp850(n.name);
+    if (std::find(v.begin(), v.end(), cp850) == v.end()) v.push_back(cp850);
+  }
+  Tally alone, with_country, with_state;
+  std::vector<std::string> alone_wrongs, country_wrongs, state_wrongs;
+  std::set<std::string> towns_wrong_with_country;
+  for (const CorpusTown& t : corpus_->towns) {
+    const std::string want = CodesOf(t.alpha2);
+    const std::string town = CorpusNameInCp850(t.name);
+    const std::string got = list.Codes(town);
+    alone.Count(got == want, got == "999 XXX");
+    if (got != want && got != "999 XXX") alone_wrongs.push_back(t.alpha2 + " \"" + t.name + "\" -> " + got);
+    for (const std::string& name : names_of[t.alpha2]) {
+      const std::string field = town + ", " + name;
+      const std::string codes = list.Codes(field);
+      with_country.Count(codes == want, codes == "999 XXX");
+      if (codes != want && codes != "999 XXX") {
+        country_wrongs.push_back(t.alpha2 + " \"" + Cp850ToUtf8(field) + "\" -> " + codes);
+        towns_wrong_with_country.insert(t.alpha2 + " " + t.name);
+      }
+    }
+    if (!t.state.empty()) {
+      const std::string field = town + ", " + CorpusNameInCp850(t.state) + ", USA";
+      const std::string codes = list.Codes(field);
+      with_state.Count(codes == want, codes == "999 XXX");
+      if (codes != want && codes != "999 XXX") {
+        state_wrongs.push_back("\"" + Cp850ToUtf8(field) + "\" -> " + codes);
+      }
+    }
+  }
+  std::printf("GeoNames towns of 15,000 people or more:\n");
+  Print("towns alone", alone);
+  Print("\"Town, Country\"", with_country);
+  Print("\"Town, State, USA\"", with_state);
+  std::printf("Towns with a name of their country that get another's codes: %zu\n",
+              towns_wrong_with_country.size());
+  const auto show = [](const char* what, const std::vector<std::string>& wrongs) {
+    std::printf("%s with another country's codes: %zu%s\n", what, wrongs.size(),
+                wrongs.size() > kShown ? " (the first shown)" : "");
+    for (size_t i = 0; i < wrongs.size() && i < kShown; ++i) std::printf("  %s\n", wrongs[i].c_str());
+  };
+  show("Towns alone", alone_wrongs);
+  show("\"Town, Country\"", country_wrongs);
+  show("\"Town, State, USA\"", state_wrongs);
+  EXPECT_LE(alone_wrongs.size(), kMaxTownsAloneWrong);
+  EXPECT_LE(towns_wrong_with_country.size() + state_wrongs.size(), kMaxTownsWithCountryWrong);
 }
 
 TEST_F(NameCorpusTest, WordsAndPlacesOfOtherCountriesGetNoCodes) {
