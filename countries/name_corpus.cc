@@ -12,6 +12,7 @@ const char kCorpusCountriesFile[] = "countries.tsv";
 const char kCorpusNamesFile[] = "corpus.tsv";
 const char kCorpusSubdivisionsFile[] = "subdivisions.tsv";
 const char kCorpusTownsFile[] = "towns.tsv";
+const char kTownClashesFile[] = "town_clashes.txt";
 
 namespace {
 

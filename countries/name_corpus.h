@@ -48,6 +48,9 @@ extern const char kCorpusCountriesFile[];
 extern const char kCorpusNamesFile[];
 extern const char kCorpusSubdivisionsFile[];
 extern const char kCorpusTownsFile[];
+// The town fields that the shipped list's order cannot code right, as the
+// chooser lists them (UTF-8, one a line, "#" comments).
+extern const char kTownClashesFile[];
 
 class NameCorpus {
  public:

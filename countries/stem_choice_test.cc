@@ -200,7 +200,8 @@ TEST(ShippedCountryListTest, IsWhatItsSourceAndTheCorpusMake) {
   ASSERT_TRUE(corpus.Parse(ReadBytes(kHere / "names" / kCorpusCountriesFile),
                            ReadBytes(kHere / "names" / kCorpusNamesFile),
                            ReadBytes(kHere / "names" / kCorpusSubdivisionsFile), errors));
-  StemChoiceOptions options;
+  ASSERT_TRUE(corpus.ParseTowns(ReadBytes(kHere / "names" / kCorpusTownsFile), errors));
+  StemChoiceOptions options = ShippedListOptions();
   std::istringstream previous(ReadBytes(kHere / "names" / "list_before_stems.lst"));
   for (std::string line; std::getline(previous, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -213,6 +214,8 @@ TEST(ShippedCountryListTest, IsWhatItsSourceAndTheCorpusMake) {
   EXPECT_TRUE(CountryListBytes(choice.lines) == ReadBytes(kHere / "Country.Lst"))
       << "countries/Country.Lst is not what countries/country_list.src and the corpus make; run\n"
          "  choose-country-stems countries/country_list.src countries/names countries/Country.Lst";
+  EXPECT_EQ(TownClashesText(choice), ReadBytes(kHere / "names" / kTownClashesFile))
+      << "countries/names/town_clashes.txt is not what the chooser lists";
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "console/cp850.h"
 #include "console/text_file.h"
 #include "countries/country_list.h"
+#include "countries/list_source.h"
 #include "countries/name_corpus.h"
 #include "countries/normalize.h"
 #include "records/code_lookup.h"
@@ -29,16 +30,19 @@ namespace fs = std::filesystem;
 const fs::path kCountries = fs::path(__FILE__).parent_path().parent_path() / "countries";
 // What the list holds to, in percent of the distinct names: it may get
 // better, not worse.
-constexpr double kCldrFloor = 56.0;
-constexpr double kEnvelopeFloor = 63.7;
-// Names the list before stems coded right and this one misses, as the room
-// of 395 entries demands; the test prints each.
-constexpr size_t kMaxNamesLost = 89;
+constexpr double kCldrFloor = 97.0;
+constexpr double kEnvelopeFloor = 99.0;
+// Names the list before stems coded right and this one misses; the test
+// prints each.
+constexpr size_t kMaxNamesLost = 2;
+// The lines the shipped list leaves free for users' own, below the
+// table's 32,767.
+constexpr int kMaxShippedEntries = 16000;
 const std::vector<std::string> kLanguages = {"en", "de", "fr", "es", "it", "nl", "pt"};
 // Towns of 15,000 people or more that get another country's codes: written
 // alone, and written "Town, Country" or "Town, State, USA".
-constexpr size_t kMaxTownsAloneWrong = 100000;
-constexpr size_t kMaxTownsWithCountryWrong = 100000;
+constexpr size_t kMaxTownsAloneWrong = 100;
+constexpr size_t kMaxTownsWithCountryWrong = 10;
 // How many wrong ones the test prints of each kind.
 constexpr size_t kShown = 40;
 
@@ -47,6 +51,7 @@ constexpr size_t kShown = 40;
 const std::map<std::pair<std::string, std::string>, std::string> kEnglishLeftOut = {
     {{"MF", "St. Martin"}, "the name of many French towns, not only of the French part"},
     {{"CG", "Congo"}, "names either Congo: every name of the Democratic Republic holds it"},
+    {{"US", "US"}, "stands in Toulouse, Brussels and Muscat"},
 };
 
 std::string ReadBytes(const fs::path& path) {
@@ -127,7 +132,7 @@ void Print(const std::string& label, const Tally& t) {
 TEST_F(NameCorpusTest, ShippedListCodesTheCorpus) {
   LoadedList list(kCountries / "Country.Lst");
   LoadedList before(kCountries / "names" / "list_before_stems.lst");
-  EXPECT_LE(list.Entries(), 395) << "five lines stay free for the user's own names";
+  EXPECT_LE(list.Entries(), kMaxShippedEntries) << "lines stay free for the user's own names";
 
   // Distinct (country, name) pairs of a kind, each under the first language
   // that has it.
@@ -155,6 +160,19 @@ TEST_F(NameCorpusTest, ShippedListCodesTheCorpus) {
     return std::find(kLanguages.begin(), kLanguages.end(), lang) != kLanguages.end();
   };
 
+  // The frequent countries of the list's source: every CLDR name of theirs
+  // in the seven languages is coded.
+  std::set<std::string> frequent;
+  {
+    CountrySource source;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(ParseCountrySource(ReadBytes(kCountries / "country_list.src"), source, errors));
+    for (const SourceEntry& e : source.entries) {
+      const int country = corpus_->CountryOfCodes(e.numeric, e.alpha);
+      if (e.section == "frequent" && country >= 0) frequent.insert(corpus_->countries[country].alpha2);
+    }
+  }
+  std::vector<std::string> frequent_missed;
   std::map<std::string, Tally> cldr, iso, envelope;
   Tally cldr_all, cldr_own, variants, former, envelope_all, utf8_non_ascii, english,
       english_official;
@@ -169,6 +187,7 @@ TEST_F(NameCorpusTest, ShippedListCodesTheCorpus) {
     if (n.kind == "cldr" && seven(n.lang)) {
       cldr[n.lang].Count(ok, miss);
       cldr_all.Count(ok, miss);
+      if (!ok && frequent.contains(n.alpha2)) frequent_missed.push_back(shown);
     } else if (n.kind == "cldr") {
       cldr_own.Count(ok, miss);
     } else if (n.kind == "variant") {
@@ -230,6 +249,8 @@ TEST_F(NameCorpusTest, ShippedListCodesTheCorpus) {
   EXPECT_EQ(wrongs, std::vector<std::string>{}) << "corpus names with another country's codes";
   EXPECT_EQ(english_missed, std::vector<std::string>{}) << "English names without their codes";
   EXPECT_LE(kEnglishLeftOut.size(), 3u);
+  EXPECT_EQ(frequent_missed, std::vector<std::string>{})
+      << "CLDR names of the frequent countries without their codes";
   EXPECT_GE(cldr_all.Percent(), kCldrFloor);
   EXPECT_GE(envelope_all.Percent(), kEnvelopeFloor);
   EXPECT_EQ(utf8_non_ascii.right, [&] {
@@ -245,15 +266,16 @@ TEST_F(NameCorpusTest, ShippedListCodesTheCorpus) {
 
 // The fields that name a town: the town alone, "Town, Country" with each
 // corpus name of its country, and a US town as "Town, State, USA". A town
-// alone may get its own country's codes or none; with its country it must
-// get that country's codes unless the country's name gets none.
+// alone may get its own country's codes or none; with a name of its country
+// that the list codes, it must get that country's codes.
 TEST_F(NameCorpusTest, TownsGetNoOtherCountrysCodes) {
   LoadedList list(kCountries / "Country.Lst");
-  std::map<std::string, std::vector<std::string>> names_of;  // cp850, distinct
+  // Each country's distinct names: code page 850, and UTF-8 to show.
+  std::map<std::string, std::vector<std::pair<std::string, std::string>>> names_of;
   for (const CorpusName& n : corpus_->names) {
-    std::vector<std::string>& v = names_of[n.alpha2];
-    const std::string cp850 = CorpusNameInCp850(n.name);
-    if (std::find(v.begin(), v.end(), cp850) == v.end()) v.push_back(cp850);
+    auto& v = names_of[n.alpha2];
+    const std::pair<std::string, std::string> name(CorpusNameInCp850(n.name), n.name);
+    if (std::find(v.begin(), v.end(), name) == v.end()) v.push_back(name);
   }
   Tally alone, with_country, with_state;
   std::vector<std::string> alone_wrongs, country_wrongs, state_wrongs;
@@ -264,12 +286,14 @@ TEST_F(NameCorpusTest, TownsGetNoOtherCountrysCodes) {
     const std::string got = list.Codes(town);
     alone.Count(got == want, got == "999 XXX");
     if (got != want && got != "999 XXX") alone_wrongs.push_back(t.alpha2 + " \"" + t.name + "\" -> " + got);
-    for (const std::string& name : names_of[t.alpha2]) {
+    for (const auto& [name, utf8] : names_of[t.alpha2]) {
+      // A name the list does not code leaves the town alone.
+      if (list.Codes(name) != want) continue;
       const std::string field = town + ", " + name;
       const std::string codes = list.Codes(field);
       with_country.Count(codes == want, codes == "999 XXX");
       if (codes != want && codes != "999 XXX") {
-        country_wrongs.push_back(t.alpha2 + " \"" + Cp850ToUtf8(field) + "\" -> " + codes);
+        country_wrongs.push_back(t.alpha2 + " \"" + t.name + ", " + utf8 + "\" -> " + codes);
         towns_wrong_with_country.insert(t.alpha2 + " " + t.name);
       }
     }
@@ -278,7 +302,7 @@ TEST_F(NameCorpusTest, TownsGetNoOtherCountrysCodes) {
       const std::string codes = list.Codes(field);
       with_state.Count(codes == want, codes == "999 XXX");
       if (codes != want && codes != "999 XXX") {
-        state_wrongs.push_back("\"" + Cp850ToUtf8(field) + "\" -> " + codes);
+        state_wrongs.push_back("\"" + t.name + ", " + t.state + ", USA\" -> " + codes);
       }
     }
   }
@@ -298,6 +322,23 @@ TEST_F(NameCorpusTest, TownsGetNoOtherCountrysCodes) {
   show("\"Town, State, USA\"", state_wrongs);
   EXPECT_LE(alone_wrongs.size(), kMaxTownsAloneWrong);
   EXPECT_LE(towns_wrong_with_country.size() + state_wrongs.size(), kMaxTownsWithCountryWrong);
+  // Those the chooser could not order right it lists; any other is a fault.
+  std::set<std::string> listed;
+  {
+    std::istringstream clashes(ReadBytes(kCountries / "names" / kTownClashesFile));
+    for (std::string line; std::getline(clashes, line);) {
+      if (!line.empty() && line.front() != '#') listed.insert(line.substr(0, line.find(" -> ")));
+    }
+  }
+  std::vector<std::string> unlisted;
+  for (const std::vector<std::string>* wrongs : {&country_wrongs, &state_wrongs}) {
+    for (const std::string& w : *wrongs) {
+      const size_t open = w.find('"');
+      if (!listed.contains(w.substr(open, w.find(" -> ") - open))) unlisted.push_back(w);
+    }
+  }
+  EXPECT_EQ(unlisted, std::vector<std::string>{}) << "town fields with another country's codes "
+                                                     "that the chooser does not list";
 }
 
 TEST_F(NameCorpusTest, WordsAndPlacesOfOtherCountriesGetNoCodes) {
