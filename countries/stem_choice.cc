@@ -982,6 +982,8 @@ bool WholeNameChooser::TakeSource(const CountrySource& source) {
                                                             : "abbreviation";
       AddEntry({e.name, stem, country, origin, e.line, true, origin == "place" ? kFirst : kRest,
                 false, {}});
+      // Its own name is a text that must get its codes, as a corpus name.
+      AddText(country, e.name, TextKind::kName, false, Cp850ToUtf8(e.name));
     } else {
       errors_.push_back(std::to_string(e.line) + ": an entry of the unknown section [" +
                         e.section + "]");

@@ -16,12 +16,16 @@
 #include <vector>
 
 #include "console/cp850.h"
+#include "console/shown_text.h"
 #include "console/text_file.h"
 #include "countries/country_list.h"
+#include "countries/known_names.h"
+#include "countries/list_lines.h"
 #include "countries/list_source.h"
 #include "countries/name_corpus.h"
 #include "countries/normalize.h"
 #include "records/code_lookup.h"
+#include "records/name_audit.h"
 
 namespace {
 
@@ -339,6 +343,105 @@ TEST_F(NameCorpusTest, TownsGetNoOtherCountrysCodes) {
   }
   EXPECT_EQ(unlisted, std::vector<std::string>{}) << "town fields with another country's codes "
                                                      "that the chooser does not list";
+}
+
+// The audit over the "Town, Country" fields: a rightly coded one is seldom
+// suspect, a wrongly coded one always. Each town with each CLDR name of its
+// country that the list codes, and every field the list codes wrongly.
+TEST_F(NameCorpusTest, AuditFlagsEveryWrongTownFieldAndFewRightOnes) {
+  const fs::path path = kCountries / "Country.Lst";
+  LoadedList list(path);
+  std::string cp850_path;
+  Utf8ToCp850(path.string(), cp850_path);
+  const auto as_read = std::make_unique<CountryTable>();
+  ReadCountryList(cp850_path, *as_read);
+  const auto table = std::make_unique<CountryTable>(*as_read);
+  NormalizeTable(*table);
+  const ListLines lines = ReadListLines(cp850_path);
+  KnownNames known(ReadBytes(kCountries / "names" / kCorpusNamesFile),
+                   ReadBytes(kCountries / "names" / kCorpusCountriesFile));
+  known.AddPlaces(ReadBytes(kCountries / "names" / kCorpusTownsFile),
+                  ReadBytes(kCountries / "names" / kCorpusSubdivisionsFile));
+  NameAudit audit(*table, *as_read, lines, known, RunSettings());
+
+  std::map<std::string, std::vector<std::string>> names_of;  // coded CLDR names, cp850
+  for (const CorpusName& n : corpus_->names) {
+    const std::string cp850 = CorpusNameInCp850(n.name);
+    std::vector<std::string>& v = names_of[n.alpha2];
+    if (n.kind == "cldr" && std::find(v.begin(), v.end(), cp850) == v.end() &&
+        list.Codes(cp850) == CodesOf(n.alpha2)) {
+      v.push_back(cp850);
+    }
+  }
+  std::map<std::string, bool> right;  // field as shown -> coded right
+  for (const CorpusTown& t : corpus_->towns) {
+    const std::string town = CorpusNameInCp850(t.name);
+    for (const std::string& name : names_of[t.alpha2]) {
+      const std::string field = town + ", " + name;
+      if (right.emplace(ShownInUtf8(field), list.Codes(field) == CodesOf(t.alpha2)).second) {
+        audit.Add(field);
+      }
+    }
+  }
+  Tally flagged_right, flagged_wrong;
+  std::vector<std::string> wrong_unflagged, right_flagged;
+  for (const std::string& line : audit.Report(true)) {
+    const size_t tab = line.find('\t');
+    const std::string group = line.substr(0, tab);
+    if (group == "total") continue;
+    const size_t field_at = line.find('\t', tab + 1) + 1;
+    const std::string field = line.substr(field_at, line.find('\t', field_at) - field_at);
+    const auto it = right.find(field);
+    ASSERT_NE(it, right.end()) << line;
+    const bool suspect = group == "suspect";
+    (it->second ? flagged_right : flagged_wrong).Count(!suspect, false);
+    if (it->second && suspect) right_flagged.push_back(line);
+    if (!it->second && !suspect) wrong_unflagged.push_back(line);
+  }
+  std::printf("The audit on \"Town, Country\" fields (not suspect counted as right):\n");
+  Print("coded right", flagged_right);
+  Print("coded wrongly", flagged_wrong);
+  std::printf("Coded right and suspect: %zu%s\n", right_flagged.size(),
+              right_flagged.size() > kShown ? " (the first shown)" : "");
+  for (size_t i = 0; i < right_flagged.size() && i < kShown; ++i) {
+    std::printf("  %s\n", right_flagged[i].c_str());
+  }
+  EXPECT_EQ(wrong_unflagged, std::vector<std::string>{}) << "wrongly coded and not suspect";
+  EXPECT_LE(right_flagged.size() * 100, static_cast<size_t>(flagged_right.names))
+      << "more than 1% of the rightly coded are suspect";
+}
+
+TEST_F(NameCorpusTest, FieldsThatHoldAnotherCountrysNameGetTheirOwn) {
+  // Fields of real addresses whose town, state or region holds another
+  // country's name, and names the list before this one coded wrongly.
+  LoadedList list(kCountries / "Country.Lst");
+  const std::vector<std::pair<std::string, std::string>> fields = {
+      {"Atlanta, Georgia, USA", "840 USA"},      {"Germantown, MD, USA", "840 USA"},
+      {"Lebanon, PA, United States", "840 USA"}, {"Jersey City, United States", "840 USA"},
+      {"Baltimore, United States", "840 USA"},   {"Okazaki, Japan", "392 JPN"},
+      {"Argenteuil, France", "250 FRA"},         {"Villa Alemana, Chile", "152 CHL"},
+      {"Portugalete, Spain", "724 ESP"},         {"Fukuoka", "392 JPN"},
+      {"Milwaukee", "840 USA"},                  {"Busan", "410 KOR"},
+      {"Lusaka", "894 ZMB"},                     {"Lausanne", "756 CHE"},
+      {"Perugia", "380 ITA"},                    {"Cundinamarca, Colombia", "170 COL"},
+      {"N. Ireland", "826 GBR"},                 {"Nordirland", "826 GBR"},
+      {"Slovensko", "703 SVK"},                  {"Korea, North", "408 PRK"},
+      {"Frankreich", "250 FRA"},                 {"Kanada", "124 CAN"},
+      {"Japon", "392 JPN"},                      {"Mexiko", "484 MEX"},
+      {"Russland", "643 RUS"},                   {"Stati Uniti", "840 USA"},
+      {"EE.UU.", "840 USA"},                     {"Pays-Bas", "528 NLD"},
+      {"Griechenland", "300 GRC"},               {"México", "484 MEX"},
+      {"Dinamarca", "208 DNK"},                  {"Sverige", "752 SWE"},
+      {"Norge", "578 NOR"},                      {"Suomi", "246 FIN"},
+      {"Polska", "616 POL"},                     {"Magyarország", "348 HUN"},
+      {"Türkiye", "792 TUR"},                    {"Weißrussland", "112 BLR"},
+      {"Holland", "528 NLD"},                    {"Holanda", "528 NLD"},
+      {"Zaire", "180 COD"},                      {"Burma", "104 MMR"},
+      {"San Juan, Puerto Rico, USA", "630 PRI"}, {"Guadeloupe, France", "312 GLP"},
+  };
+  for (const auto& [field, codes] : fields) {
+    EXPECT_EQ(list.Codes(CorpusNameInCp850(field)), codes) << field;
+  }
 }
 
 TEST_F(NameCorpusTest, WordsAndPlacesOfOtherCountriesGetNoCodes) {
