@@ -170,8 +170,10 @@ KnownNames::Words KnownNames::JudgeWords(std::string_view first_code, std::strin
     for (size_t j = i; j < n; ++j) {
       const std::string key = span(i, j);
       bool other = false;
-      const bool mine = Holds(name_countries_, key, own, other) |
-                        Holds(place_countries_, key, own, other);
+      // Both are asked: either may hold another country.
+      const bool name = Holds(name_countries_, key, own, other);
+      const bool place = Holds(place_countries_, key, own, other);
+      const bool mine = name || place;
       if (mine) {
         for (size_t k = i; k <= j; ++k) covered[k] = true;
       } else if (other) {
