@@ -1217,6 +1217,21 @@ bool WholeNameChooser::Order(std::vector<int>& order) {
       constrain(mc, ok, "", -1, kTerritoryTier);
     }
   }
+  // Each state with each name of its country: "Georgia, Estados Unidos".
+  std::set<std::pair<std::string, int>> states;
+  for (const Town& t : towns_) {
+    if (!t.state.empty()) states.emplace(t.state, t.country);
+  }
+  for (const auto& [state, country] : states) {
+    Matches(state, mt);
+    for (int ti : names_of_[country]) {
+      mc = mt;
+      for (int e : name_matches[ti]) {
+        if (!Contains(mc, e)) mc.push_back(e);
+      }
+      constrain(mc, {country}, texts_[ti].field, -1, kTownStateTier);
+    }
+  }
   for (const Town& t : towns_) {
     if (t.guard == -2) continue;
     Matches(t.field, mt);

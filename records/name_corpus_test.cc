@@ -417,6 +417,9 @@ TEST_F(NameCorpusTest, FieldsThatHoldAnotherCountrysNameGetTheirOwn) {
   LoadedList list(kCountries / "Country.Lst");
   const std::vector<std::pair<std::string, std::string>> fields = {
       {"Atlanta, Georgia, USA", "840 USA"},      {"Germantown, MD, USA", "840 USA"},
+      {"Atlanta, Georgia, United States", "840 USA"},
+      {"Atlanta, Georgia, Estados Unidos", "840 USA"},
+      {"Savannah, Georgia, Vereinigte Staaten", "840 USA"},
       {"Lebanon, PA, United States", "840 USA"}, {"Jersey City, United States", "840 USA"},
       {"Baltimore, United States", "840 USA"},   {"Okazaki, Japan", "392 JPN"},
       {"Argenteuil, France", "250 FRA"},         {"Villa Alemana, Chile", "152 CHL"},
