@@ -1,6 +1,8 @@
-// Choosing the stems of the shipped list: a greedy cover of the corpus names
+// Choosing the entries of a country list: a greedy cover of the corpus names
 // by substrings of them, each placed after the entries that must decide the
-// other countries' names it stands in.
+// other countries' names it stands in (small lists); or every name whole,
+// with guards, in a topological order of what must come before what (the
+// shipped list).
 #include "countries/stem_choice.h"
 
 #include <algorithm>

@@ -1,7 +1,9 @@
 // Choosing the shipped country list: from the hand-kept source (places,
 // judgement entries, abbreviations, names left out on purpose) and the name
-// corpus, the fewest stems that give the corpus names their own country's
-// codes, in an order in which no stem gives a name another country's codes.
+// corpus, the entries that give the corpus names their own country's codes
+// (whole names and guards for the shipped list; the fewest stems for a list
+// of 400 entries or fewer), in an order in which no entry gives a name
+// another country's codes.
 #pragma once
 
 #include <string>

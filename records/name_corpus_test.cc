@@ -1,8 +1,10 @@
 // The shipped country list against the name corpus (countries/names/): every
-// name of every country in seven languages, in code page 850 and in UTF-8,
-// its envelope forms and the subdivisions, each looked up as the record loop
-// looks up a field. Prints the figures per language and every miss and
-// wrong code, and holds the list to them.
+// name of every country in seven languages and the countries' own, in code
+// page 850 and in UTF-8, its envelope forms, the subdivisions and the
+// GeoNames towns (alone, with their country, with their US state), each
+// looked up as the record loop looks up a field, and the audit's suspect
+// fields among the towns. Prints the figures, every miss and wrong code, and
+// holds the list to them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
