@@ -1,7 +1,8 @@
 // choose-country-stems SOURCE NAMES LIST: makes the shipped country list LIST
 // (code page 850, CR LF) from its hand-kept source SOURCE and the name corpus
-// in the directory NAMES, choosing the stems that code the corpus names (see
-// countries/stem_choice.h). Writes nothing when the source has a fault or
+// in the directory NAMES, choosing the whole names and guards that code the
+// corpus names (see countries/stem_choice.h), and writes the town fields
+// that its order cannot code right to NAMES/town_clashes.txt. Writes nothing when the source has a fault or
 // the list would give a corpus name another country's codes; the faults go
 // to standard error. Prints each entry of the list with its reason. Exit
 // status 0 when the list is written, 1 otherwise.
@@ -50,20 +51,22 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string names = argv[2];
-  std::string source, countries, corpus_names, subdivisions, previous;
+  std::string source, countries, corpus_names, subdivisions, towns, previous;
   if (!Read(argv[1], source) || !Read(names + "/" + kCorpusCountriesFile, countries) ||
       !Read(names + "/" + kCorpusNamesFile, corpus_names) ||
       !Read(names + "/" + kCorpusSubdivisionsFile, subdivisions) ||
+      !Read(names + "/" + kCorpusTownsFile, towns) ||
       !Read(names + "/" + kPreviousList, previous)) {
     return 1;
   }
   NameCorpus corpus;
   std::vector<std::string> errors;
-  if (!corpus.Parse(countries, corpus_names, subdivisions, errors)) {
+  if (!corpus.Parse(countries, corpus_names, subdivisions, errors) ||
+      !corpus.ParseTowns(towns, errors)) {
     for (const std::string& e : errors) std::fprintf(stderr, "%s/%s\n", names.c_str(), e.c_str());
     return 1;
   }
-  StemChoiceOptions options;
+  StemChoiceOptions options = ShippedListOptions();
   options.previous_lines = ListLines(previous);
   StemChoice choice;
   if (!ChooseCountryList(source, corpus, options, choice, errors)) {
@@ -89,11 +92,39 @@ int main(int argc, char** argv) {
                  std::string(ErrorMessage(error.number)).c_str(), error.number);
     return 1;
   }
+  const std::string clashes_path = names + "/" + kTownClashesFile;
+  std::FILE* clashes = std::fopen(clashes_path.c_str(), "wb");
+  const std::string clashes_text = TownClashesText(choice);
+  if (clashes == nullptr ||
+      std::fwrite(clashes_text.data(), 1, clashes_text.size(), clashes) != clashes_text.size() ||
+      std::fclose(clashes) != 0) {
+    std::fprintf(stderr, "%s: %s: cannot write\n", kProgram, clashes_path.c_str());
+    return 1;
+  }
   int line = 1;
   for (const ChosenEntry& e : choice.entries) {
     std::printf("%d\t%s\t%s\t%s\tlayer %d\t%d names\n", ++line, Cp850ToUtf8(e.name).c_str(),
                 e.alpha2.c_str(), e.origin.c_str(), e.layer, e.names);
   }
   std::printf("%s: %zu entries\n", argv[3], choice.lines.size() - 1);
+  std::printf("Corpus names without an entry that codes them: %zu\n", choice.left_out.size());
+  for (const std::string& l : choice.left_out) std::printf("  %s\n", l.c_str());
+  std::printf("Town fields the order cannot code right: %zu\n", choice.clashes.size());
+  for (const std::string& c : choice.clashes) std::printf("  %s\n", c.c_str());
+  // What a list sees of towns it was not made from: the same choice with
+  // guards from every other town, measured on the rest.
+  StemChoiceOptions half = options;
+  half.guards_from_even_towns = true;
+  StemChoice trial;
+  if (ChooseCountryList(source, corpus, half, trial, errors)) {
+    const auto show = [](const char* what, const StemChoice::TownFigures& f) {
+      std::printf("  %-34s %5d towns %4d wrong alone %4d wrong with their country\n", what,
+                  f.towns, f.alone_wrong, f.with_country_wrong);
+    };
+    std::printf("Towns of 15,000 or more, with another country's codes:\n");
+    show("shipped list, every town", choice.guarded);
+    show("guards from every other town: those", trial.guarded);
+    show("  and the towns that gave none", trial.held_out);
+  }
   return 0;
 }

@@ -2,6 +2,7 @@
 #include "countries/name_corpus.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "console/cp850.h"
 #include "console/text.h"
@@ -10,11 +11,25 @@
 const char kCorpusCountriesFile[] = "countries.tsv";
 const char kCorpusNamesFile[] = "corpus.tsv";
 const char kCorpusSubdivisionsFile[] = "subdivisions.tsv";
+const char kCorpusTownsFile[] = "towns.tsv";
+const char kTownClashesFile[] = "town_clashes.txt";
 
 namespace {
 
-constexpr std::string_view kLanguages[] = {"en", "de", "fr", "es", "it", "nl", "pt"};
-constexpr std::string_view kKinds[] = {"cldr", "iso", "envelope"};
+constexpr std::string_view kKinds[] = {"cldr", "iso", "variant", "former", "envelope"};
+
+// A language as CLDR names its locales: two or three lower-case letters, a
+// script or region after a hyphen ("sr-Latn").
+bool LanguageCode(const std::string& lang) {
+  size_t n = 0;
+  while (n < lang.size() && lang[n] >= 'a' && lang[n] <= 'z') ++n;
+  if (n < 2 || n > 3) return false;
+  if (n == lang.size()) return true;
+  if (lang[n] != '-' || n + 1 == lang.size()) return false;
+  return std::all_of(lang.begin() + n + 1, lang.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  });
+}
 
 // Calls `row` with the columns of each row that is not a comment or empty,
 // and its line number.
@@ -86,7 +101,7 @@ bool NameCorpus::Parse(std::string_view countries_tsv, std::string_view names_ts
   ForEachRow(names_tsv, [&](std::vector<std::string>& c, int line) {
     if (c.size() != 5) return fault(kCorpusNamesFile, line, "a row is alpha2, lang, kind, name, source");
     if (!by_alpha2_.contains(c[0])) return fault(kCorpusNamesFile, line, "no country " + c[0]);
-    if (!OneOf(c[1], kLanguages)) return fault(kCorpusNamesFile, line, "no language " + c[1]);
+    if (!LanguageCode(c[1])) return fault(kCorpusNamesFile, line, "no language " + c[1]);
     if (!OneOf(c[2], kKinds)) return fault(kCorpusNamesFile, line, "no kind " + c[2]);
     names.push_back({c[0], c[1], c[2], c[3], c[4]});
   });
@@ -113,6 +128,20 @@ bool NameCorpus::Parse(std::string_view countries_tsv, std::string_view names_ts
       }
     }
   }
+  return errors.empty();
+}
+
+bool NameCorpus::ParseTowns(std::string_view towns_tsv, std::vector<std::string>& errors) {
+  errors.clear();
+  ForEachRow(towns_tsv, [&](std::vector<std::string>& c, int line) {
+    const auto fault = [&](const std::string& text) {
+      errors.push_back(std::string(kCorpusTownsFile) + ":" + std::to_string(line) + ": " + text);
+    };
+    if (c.size() != 4) return fault("a row is alpha2, name, state, population");
+    if (!by_alpha2_.contains(c[0])) return fault("no country " + c[0]);
+    if (c[1].empty()) return fault("a town without a name");
+    towns.push_back({c[0], c[1], c[2], std::atoi(c[3].c_str())});
+  });
   return errors.empty();
 }
 

@@ -15,8 +15,9 @@ struct CorpusCountry {
 
 struct CorpusName {
   std::string alpha2;
-  std::string lang;  // en de fr es it nl pt
-  std::string kind;  // cldr, iso or envelope
+  std::string lang;  // en de fr es it nl pt, or a country's own (sv, nb, sr-Latn)
+  std::string kind;  // cldr, iso, variant (CLDR's short and variant forms),
+                     // former or envelope
   std::string name;  // UTF-8
   std::string source;
 };
@@ -33,22 +34,40 @@ struct CorpusSubdivision {
   std::vector<std::string> also;
 };
 
+// A GeoNames town: test data for the fields that name a town, alone or
+// with its country.
+struct CorpusTown {
+  std::string alpha2;
+  std::string name;   // UTF-8
+  std::string state;  // a US town's state, else empty
+  int population = 0;
+};
+
 // The file names in the corpus directory.
 extern const char kCorpusCountriesFile[];
 extern const char kCorpusNamesFile[];
 extern const char kCorpusSubdivisionsFile[];
+extern const char kCorpusTownsFile[];
+// The town fields that the shipped list's order cannot code right, as the
+// chooser lists them (UTF-8, one a line, "#" comments).
+extern const char kTownClashesFile[];
 
 class NameCorpus {
  public:
   std::vector<CorpusCountry> countries;
   std::vector<CorpusName> names;
   std::vector<CorpusSubdivision> subdivisions;
+  std::vector<CorpusTown> towns;
 
   // Parses the three files' texts. Returns false with one message per fault,
   // "FILE:LINE: text", in `errors`: a row with the wrong number of columns,
   // an unknown country, language or kind.
   bool Parse(std::string_view countries_tsv, std::string_view names_tsv,
              std::string_view subdivisions_tsv, std::vector<std::string>& errors);
+
+  // Parses the towns' text (after Parse): rows alpha2, name, state,
+  // population. Returns false with one message per fault in `errors`.
+  bool ParseTowns(std::string_view towns_tsv, std::vector<std::string>& errors);
 
   // The index in `countries` of the country with these codes (as a list
   // entry holds them) or alpha-2 code; -1 when none has them.

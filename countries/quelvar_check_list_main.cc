@@ -275,7 +275,8 @@ int Audit(const Options& options, const std::string& list_path, const std::strin
   }
   CountryTable table = as_read;
   NormalizeTable(table);
-  const KnownNames known(CarriedNameCorpus(), CarriedCountryCodes());
+  KnownNames known(CarriedNameCorpus(), CarriedCountryCodes());
+  known.AddPlaces(CarriedTowns(), CarriedSubdivisions());
   NameAudit audit(table, as_read, lines, known, options.layout);
   try {
     audit.AddFile(path);

@@ -1,6 +1,8 @@
-// Choosing the stems of the shipped list: a greedy cover of the corpus names
+// Choosing the entries of a country list: a greedy cover of the corpus names
 // by substrings of them, each placed after the entries that must decide the
-// other countries' names it stands in.
+// other countries' names it stands in (small lists); or every name whole,
+// with guards, in a topological order of what must come before what (the
+// shipped list).
 #include "countries/stem_choice.h"
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include <set>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "console/cp850.h"
 #include "console/text.h"
@@ -795,6 +798,7 @@ bool ChooseWithin(const CountrySource& source, const NameCorpus& corpus,
 bool ChooseCountryList(std::string_view hand_source, const NameCorpus& corpus,
                        const StemChoiceOptions& options, StemChoice& choice,
                        std::vector<std::string>& errors) {
+  if (options.whole_names) return ChooseWholeNameList(hand_source, corpus, options, choice, errors);
   choice = {};
   CountrySource source;
   if (!ParseCountrySource(hand_source, source, errors)) return false;
@@ -813,6 +817,776 @@ bool ChooseCountryList(std::string_view hand_source, const NameCorpus& corpus,
       break;
     }
     choice = std::move(again);
+  }
+  return true;
+}
+
+// ---- Whole names and guards ------------------------------------------------
+
+bool ChooseWholeNameList(std::string_view hand_source, const NameCorpus& corpus,
+                         const StemChoiceOptions& options, StemChoice& choice,
+                         std::vector<std::string>& errors);
+
+namespace {
+
+// Entries shorter than this (as compared) are kept only for a name the list
+// must code or for a frequent country: IRA and OMA stand in many towns.
+constexpr size_t kMinWholeName = 5;
+constexpr int kMaxFixRounds = 12;
+// The town fields the order may leave with another country's codes.
+constexpr size_t kMaxTownClashes = 10;
+
+enum class TextKind { kName, kSubdivisionLine, kTown, kNever };
+
+// A text a record field may hold, as QUELVAR compares it.
+struct WholeText {
+  std::string field;
+  std::vector<int> ok;  // countries whose codes are right for it
+  TextKind kind = TextKind::kName;
+  bool mandatory = false;
+  std::string shown;  // UTF-8
+};
+
+enum EntryClass { kFirst = 0, kFrequent = 1, kRest = 2 };
+
+// The tiers of "must come before": a name or subdivision line, then the
+// town fields in the order of what they cost when wrong.
+constexpr int kHard = 0;
+constexpr int kTownStateTier = 1;
+constexpr int kTownCountryTier = 2;
+constexpr int kTownTier = 3;
+constexpr int kTerritoryTier = 4;
+
+struct WholeEntry {
+  std::string name;  // code page 850, as written
+  std::string stem;  // as QUELVAR compares it
+  int country = 0;
+  std::string origin;  // place, country, abbreviation, name, guard
+  int source_line = 0;
+  bool keep = false;  // a hand entry or a name the list must code
+  int cls = kRest;
+  bool dropped = false;
+  std::string why;  // why dropped
+};
+
+class WholeNameChooser {
+ public:
+  WholeNameChooser(const NameCorpus& corpus, const StemChoiceOptions& options,
+                   std::vector<std::string>& errors)
+      : corpus_(corpus), options_(options), errors_(errors) {}
+
+  bool Run(const CountrySource& source, StemChoice& choice);
+
+ private:
+  int AddText(int country, const std::string& cp850, TextKind kind, bool mandatory,
+              const std::string& shown, const std::vector<int>& also = {});
+  int AddEntry(WholeEntry e);
+  bool TakeSource(const CountrySource& source);
+  void MakeNameEntries();
+  void IndexEntries();
+  // The live entries that stand in `field`, each once.
+  void Matches(std::string_view field, std::vector<int>& out) const;
+  void MakeGuards();
+  bool Order(std::vector<int>& order);
+  // The entry in `order` that a field holding the matches `m` gets first.
+  int FirstOf(const std::vector<int>& m, const std::vector<int>& rank) const;
+  std::string Describe(const WholeText& t) const;
+  std::string Alpha2(int country) const { return corpus_.countries[country].alpha2; }
+  bool Right(const std::vector<int>& ok, int entry) const {
+    return Contains(ok, entries_[entry].country);
+  }
+
+  const NameCorpus& corpus_;
+  const StemChoiceOptions& options_;
+  std::vector<std::string>& errors_;
+  std::vector<WholeText> texts_;
+  std::map<std::pair<int, std::string>, int> text_of_;  // (kind, field) -> text
+  std::vector<WholeEntry> entries_;
+  std::unordered_map<std::string, std::vector<int>> by_stem_;
+  size_t longest_ = 0;
+  std::vector<bool> frequent_;
+  // Each town and the entry that guards it (-1 none), the names of each
+  // country, the states' texts.
+  struct Town {
+    std::string field;
+    std::string written;  // upper-case code page 850, empty when it cannot be
+    int country = 0;
+    std::string state;  // as compared, empty for none
+    int guard = -1;
+    bool guardable = false;
+  };
+  std::vector<Town> towns_;
+  std::vector<std::vector<int>> names_of_;  // by country: texts of kind kName
+  std::vector<std::string> never_;          // stop words and left-out names
+  std::string usa_;                         // "USA" as compared
+};
+
+std::string WholeNameChooser::Describe(const WholeText& t) const {
+  std::string text = "\"" + t.shown + "\" (";
+  for (size_t i = 0; i < t.ok.size(); ++i) text += (i > 0 ? " " : "") + Alpha2(t.ok[i]);
+  return text + ")";
+}
+
+int WholeNameChooser::AddText(int country, const std::string& cp850, TextKind kind,
+                              bool mandatory, const std::string& shown,
+                              const std::vector<int>& also) {
+  std::string field = NormalizeCountryName(cp850, RecordTranslation);
+  if (field.empty()) return -1;
+  const auto key = std::make_pair(static_cast<int>(kind), field);
+  auto it = text_of_.find(key);
+  if (it == text_of_.end()) {
+    it = text_of_.emplace(key, static_cast<int>(texts_.size())).first;
+    texts_.push_back({std::move(field), {}, kind, false, shown});
+  }
+  WholeText& t = texts_[it->second];
+  if (country >= 0 && !Contains(t.ok, country)) t.ok.push_back(country);
+  for (int other : also) {
+    if (!Contains(t.ok, other)) t.ok.push_back(other);
+  }
+  t.mandatory = t.mandatory || mandatory;
+  return it->second;
+}
+
+int WholeNameChooser::AddEntry(WholeEntry e) {
+  entries_.push_back(std::move(e));
+  return static_cast<int>(entries_.size()) - 1;
+}
+
+bool WholeNameChooser::TakeSource(const CountrySource& source) {
+  bool good = true;
+  frequent_.assign(corpus_.countries.size(), false);
+  for (const SourceEntry& e : source.entries) {
+    const int country = corpus_.CountryOfCodes(e.numeric, e.alpha);
+    if (country < 0) {
+      errors_.push_back(std::to_string(e.line) + ": no country of the corpus has the codes " +
+                        e.numeric + " " + e.alpha);
+      good = false;
+      continue;
+    }
+    const std::string stem = NormalizeCountryName(e.name, TableTranslation);
+    if (e.section == kFrequentSection) {
+      frequent_[country] = true;
+    } else if (e.section == "left out") {
+      const auto it = text_of_.find({static_cast<int>(TextKind::kName), stem});
+      if (it == text_of_.end() || !Contains(texts_[it->second].ok, country)) {
+        errors_.push_back(std::to_string(e.line) + ": \"" + Cp850ToUtf8(e.name) +
+                          "\" is no corpus name of " + Alpha2(country));
+        good = false;
+      } else {
+        texts_[it->second].kind = TextKind::kNever;
+        texts_[it->second].mandatory = false;
+        never_.push_back(stem);
+      }
+    } else if (e.section == "places" || e.section == "countries" ||
+               e.section == "abbreviations") {
+      const std::string origin = e.section == "places"      ? "place"
+                                 : e.section == "countries" ? "country"
+                                                            : "abbreviation";
+      AddEntry({e.name, stem, country, origin, e.line, true, origin == "place" ? kFirst : kRest,
+                false, {}});
+      // Its own name is a text that must get its codes, as a corpus name.
+      AddText(country, e.name, TextKind::kName, false, Cp850ToUtf8(e.name));
+    } else {
+      errors_.push_back(std::to_string(e.line) + ": an entry of the unknown section [" +
+                        e.section + "]");
+      good = false;
+    }
+  }
+  for (const StopWord& w : source.stop_words) {
+    const std::string stop = NormalizeCountryName(w.text, TableTranslation);
+    if (stop.empty()) {
+      errors_.push_back(std::to_string(w.line) + ": the stop word \"" + Cp850ToUtf8(w.text) +
+                        "\" holds no letter");
+      good = false;
+      continue;
+    }
+    never_.push_back(stop);
+    AddText(-1, w.text, TextKind::kNever, false, Cp850ToUtf8(w.text));
+  }
+  for (WholeEntry& e : entries_) {
+    if (frequent_[e.country] && e.cls == kRest) e.cls = kFrequent;
+  }
+  return good;
+}
+
+void WholeNameChooser::MakeNameEntries() {
+  std::set<std::pair<int, std::string>> taken;
+  for (const WholeEntry& e : entries_) taken.insert({e.country, e.stem});
+  for (const CorpusName& n : corpus_.names) {
+    std::string cp850, as_utf8;
+    if (!Utf8ToCp850(n.name, cp850)) continue;  // a character the code page lacks
+    // Code page 850 bytes that read as UTF-8 ("SUÍÇA") would be compared
+    // as that, and the checker refuses them: such a name is written as the
+    // corpus spells it ("Suíça"), which QUELVAR upper-cases to the same.
+    std::string written = UpperCase(cp850);
+    if (CountryNameInCp850(written, as_utf8)) written = cp850;
+    if (CountryNameInCp850(written, as_utf8)) continue;
+    const int country = corpus_.CountryOf(n.alpha2);
+    const std::string stem = NormalizeCountryName(cp850, TableTranslation);
+    const auto it = text_of_.find({static_cast<int>(TextKind::kName),
+                                   NormalizeCountryName(cp850, RecordTranslation)});
+    if (stem.empty() || it == text_of_.end() || !taken.insert({country, stem}).second) continue;
+    const WholeText& t = texts_[it->second];
+    WholeEntry e{written, stem, country, "name", 0, t.mandatory,
+                 frequent_[country] ? kFrequent : kRest, false, {}};
+    if (stem.size() < kMinWholeName && !t.mandatory &&
+        !(frequent_[country] && stem.size() + 1 >= kMinWholeName)) {
+      e.dropped = true;
+      e.why = "shorter than " + std::to_string(kMinWholeName) + " letters";
+    }
+    AddEntry(std::move(e));
+  }
+  // No entry stands in a stop word or a left-out name.
+  for (WholeEntry& e : entries_) {
+    for (const std::string& never : never_) {
+      if (never.find(e.stem) == std::string::npos) continue;
+      if (e.origin != "name") {
+        errors_.push_back(std::to_string(e.source_line) + ": \"" + Cp850ToUtf8(e.name) +
+                          "\" stands in \"" + Cp850ToUtf8(never) + "\", which is left out");
+      } else if (!e.dropped) {
+        e.dropped = true;
+        e.why = "stands in the left-out name or stop word \"" + never + "\"";
+      }
+    }
+  }
+}
+
+void WholeNameChooser::IndexEntries() {
+  by_stem_.clear();
+  longest_ = 0;
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    if (entries_[i].dropped) continue;
+    by_stem_[entries_[i].stem].push_back(static_cast<int>(i));
+    longest_ = std::max(longest_, entries_[i].stem.size());
+  }
+}
+
+void WholeNameChooser::Matches(std::string_view field, std::vector<int>& out) const {
+  out.clear();
+  std::string key;
+  for (size_t i = 0; i < field.size(); ++i) {
+    for (size_t n = 1; n <= longest_ && i + n <= field.size(); ++n) {
+      key.assign(field.substr(i, n));
+      const auto it = by_stem_.find(key);
+      if (it == by_stem_.end()) continue;
+      for (int e : it->second) {
+        if (!entries_[e].dropped && !Contains(out, e)) out.push_back(e);
+      }
+    }
+  }
+}
+
+void WholeNameChooser::MakeGuards() {
+  // The towns, and the subdivisions' own names as towns too.
+  for (size_t i = 0; i < corpus_.towns.size(); ++i) {
+    const CorpusTown& t = corpus_.towns[i];
+    Town town;
+    town.field = NormalizeCountryName(CorpusNameInCp850(t.name), RecordTranslation);
+    if (Utf8ToCp850(t.name, town.written)) UpperCaseInPlace(town.written);
+    town.country = corpus_.CountryOf(t.alpha2);
+    if (!t.state.empty()) {
+      town.state = NormalizeCountryName(CorpusNameInCp850(t.state), RecordTranslation);
+    }
+    town.guardable = !options_.guards_from_even_towns || i % 2 == 0;
+    if (!town.field.empty()) towns_.push_back(std::move(town));
+  }
+  for (const CorpusSubdivision& s : corpus_.subdivisions) {
+    const size_t comma = s.text.rfind(", ");
+    if (comma == std::string::npos) continue;
+    Town town;
+    town.field = NormalizeCountryName(CorpusNameInCp850(s.text.substr(0, comma)), RecordTranslation);
+    if (Utf8ToCp850(s.text.substr(0, comma), town.written)) UpperCaseInPlace(town.written);
+    town.country = corpus_.CountryOf(s.alpha2);
+    town.guardable = true;
+    town.guard = -2;  // not a town of the figures
+    if (!town.field.empty()) towns_.push_back(std::move(town));
+  }
+  // A guard candidate: a town whose own field holds another country's entry.
+  std::unordered_map<std::string, int> candidate;  // field -> country, -1 several
+  std::unordered_map<std::string, std::string> written;
+  std::vector<int> m;
+  for (const Town& t : towns_) {
+    std::string as_utf8;
+    if (!t.guardable || t.field.size() < kMinWholeName || t.written.empty() ||
+        NormalizeCountryName(t.written, TableTranslation) != t.field ||
+        CountryNameInCp850(t.written, as_utf8)) {
+      continue;
+    }
+    Matches(t.field, m);
+    if (std::none_of(m.begin(), m.end(), [&](int e) { return entries_[e].country != t.country; })) {
+      continue;
+    }
+    const auto [it, fresh] = candidate.emplace(t.field, t.country);
+    if (!fresh && it->second != t.country) it->second = -1;
+    written.emplace(t.field, t.written);
+  }
+  // Not where it would stand in another country's town, subdivision or name.
+  const auto refuse = [&](std::string_view text, const std::vector<int>& ok) {
+    std::string key;
+    for (size_t i = 0; i < text.size(); ++i) {
+      for (size_t n = kMinWholeName; i + n <= text.size(); ++n) {
+        key.assign(text.substr(i, n));
+        const auto it = candidate.find(key);
+        if (it != candidate.end() && it->second >= 0 && !Contains(ok, it->second)) it->second = -1;
+      }
+    }
+  };
+  for (const Town& t : towns_) refuse(t.field, {t.country});
+  for (const WholeText& t : texts_) refuse(t.field, t.ok);
+  std::unordered_map<std::string, int> guard_of;
+  for (const auto& [field, country] : candidate) {
+    if (country < 0 || by_stem_.contains(field)) continue;
+    guard_of[field] = AddEntry({written[field], field, country, "guard", 0, false, kFirst, false, {}});
+  }
+  for (Town& t : towns_) {
+    const auto it = guard_of.find(t.field);
+    if (t.guard == -1 && it != guard_of.end() && entries_[it->second].country == t.country) {
+      t.guard = it->second;
+    }
+  }
+  IndexEntries();
+}
+
+int WholeNameChooser::FirstOf(const std::vector<int>& m, const std::vector<int>& rank) const {
+  int first = -1;
+  for (int e : m) {
+    if (rank[e] >= 0 && (first < 0 || rank[e] < rank[first])) first = e;
+  }
+  return first;
+}
+
+bool WholeNameChooser::Order(std::vector<int>& order) {
+  const size_t n = entries_.size();
+  std::vector<std::vector<int>> succ(n);
+  // Each edge's tier: what gives way first in a cycle is the highest.
+  std::unordered_map<uint64_t, int> tier_of;
+  const auto edge = [&](int a, int b, int tier) {
+    if (a == b) return;
+    const uint64_t key = (static_cast<uint64_t>(a) << 32) | static_cast<uint32_t>(b);
+    const auto [it, fresh] = tier_of.emplace(key, tier);
+    if (fresh) succ[a].push_back(b);
+    it->second = std::min(it->second, tier);
+  };
+  // The text's own entry (or guard) before every wrong entry in it: the
+  // right entry that codes it, preferring its own, then a guard or place,
+  // then the longest.
+  const auto designate = [&](const std::vector<int>& m, const std::vector<int>& ok,
+                             std::string_view field, int guard) {
+    int best = -1;
+    const auto score = [&](int e) {
+      const WholeEntry& x = entries_[e];
+      return std::make_tuple(e == guard, x.stem == field, x.cls == kFirst, x.stem.size());
+    };
+    for (int e : m) {
+      if (Contains(ok, entries_[e].country) && (best < 0 || score(e) > score(best))) best = e;
+    }
+    return best;
+  };
+  const auto constrain = [&](const std::vector<int>& m, const std::vector<int>& ok,
+                             std::string_view field, int guard, int tier) {
+    const int r = designate(m, ok, field, guard);
+    if (r < 0) return;
+    for (int e : m) {
+      if (!Contains(ok, entries_[e].country)) edge(r, e, tier);
+    }
+  };
+  std::vector<int> m, mt, mc;
+  for (const WholeText& t : texts_) {
+    if (t.kind != TextKind::kName && t.kind != TextKind::kSubdivisionLine) continue;
+    Matches(t.field, m);
+    constrain(m, t.ok, t.field, -1, kHard);
+  }
+  std::vector<std::vector<int>> name_matches(texts_.size());
+  for (size_t i = 0; i < texts_.size(); ++i) {
+    if (texts_[i].kind == TextKind::kName) Matches(texts_[i].field, name_matches[i]);
+  }
+  std::vector<int> usa;
+  Matches(usa_, usa);
+  // A subdivision that is a country of its own, written with a name of the
+  // country it belongs to ("Puerto Rico, USA", "Guadeloupe, France"), gets
+  // its own codes, the narrower ones.
+  for (const CorpusSubdivision& s : corpus_.subdivisions) {
+    const size_t comma = s.text.rfind(", ");
+    if (s.also.empty() || comma == std::string::npos) continue;
+    std::vector<int> ok;
+    for (const std::string& alpha2 : s.also) ok.push_back(corpus_.CountryOf(alpha2));
+    Matches(NormalizeCountryName(CorpusNameInCp850(s.text.substr(0, comma)), RecordTranslation), mt);
+    for (int ti : names_of_[corpus_.CountryOf(s.alpha2)]) {
+      mc = mt;
+      for (int e : name_matches[ti]) {
+        if (!Contains(mc, e)) mc.push_back(e);
+      }
+      constrain(mc, ok, "", -1, kTerritoryTier);
+    }
+  }
+  // Each state with each name of its country: "Georgia, Estados Unidos".
+  std::set<std::pair<std::string, int>> states;
+  for (const Town& t : towns_) {
+    if (!t.state.empty()) states.emplace(t.state, t.country);
+  }
+  for (const auto& [state, country] : states) {
+    Matches(state, mt);
+    for (int ti : names_of_[country]) {
+      mc = mt;
+      for (int e : name_matches[ti]) {
+        if (!Contains(mc, e)) mc.push_back(e);
+      }
+      constrain(mc, {country}, texts_[ti].field, -1, kTownStateTier);
+    }
+  }
+  for (const Town& t : towns_) {
+    if (t.guard == -2) continue;
+    Matches(t.field, mt);
+    const std::vector<int> ok = {t.country};
+    const int guard = t.guard >= 0 && !entries_[t.guard].dropped ? t.guard : -1;
+    constrain(mt, ok, t.field, guard, kTownTier);
+    for (int ti : names_of_[t.country]) {
+      mc = mt;
+      for (int e : name_matches[ti]) {
+        if (!Contains(mc, e)) mc.push_back(e);
+      }
+      constrain(mc, ok, texts_[ti].field, guard, kTownCountryTier);
+    }
+    if (!t.state.empty()) {
+      mc = mt;
+      Matches(t.state, m);
+      for (int e : m) {
+        if (!Contains(mc, e)) mc.push_back(e);
+      }
+      for (int e : usa) {
+        if (!Contains(mc, e)) mc.push_back(e);
+      }
+      constrain(mc, ok, usa_, guard, kTownStateTier);
+    }
+  }
+
+  // Cycles: the soft edges inside a strongly connected component go first
+  // (Tarjan's algorithm); a cycle of hard ones drops an entry.
+  std::vector<bool> live(n);
+  for (size_t i = 0; i < n; ++i) live[i] = !entries_[i].dropped;
+  const auto components = [&](std::vector<int>& comp) {
+    comp.assign(n, -1);
+    std::vector<int> index(n, -1), low(n, 0), stack;
+    std::vector<bool> on(n, false);
+    int counter = 0, count = 0;
+    for (size_t root = 0; root < n; ++root) {
+      if (!live[root] || index[root] >= 0) continue;
+      std::vector<std::pair<int, size_t>> call = {{static_cast<int>(root), 0}};
+      index[root] = low[root] = counter++;
+      stack.push_back(root);
+      on[root] = true;
+      while (!call.empty()) {
+        auto& [v, next] = call.back();
+        if (next < succ[v].size()) {
+          const int w = succ[v][next++];
+          if (!live[w]) continue;
+          if (index[w] < 0) {
+            index[w] = low[w] = counter++;
+            stack.push_back(w);
+            on[w] = true;
+            call.push_back({w, 0});
+          } else if (on[w]) {
+            low[v] = std::min(low[v], index[w]);
+          }
+          continue;
+        }
+        if (low[v] == index[v]) {
+          int w;
+          do {
+            w = stack.back();
+            stack.pop_back();
+            on[w] = false;
+            comp[w] = count;
+          } while (w != v);
+          ++count;
+        }
+        const int done = v;
+        call.pop_back();
+        if (!call.empty()) low[call.back().first] = std::min(low[call.back().first], low[done]);
+      }
+    }
+    return count;
+  };
+  std::vector<int> comp;
+  for (;;) {
+    const int count = components(comp);
+    std::vector<int> size(count, 0), worst(count, -1);
+    for (size_t i = 0; i < n; ++i) {
+      if (live[i]) ++size[comp[i]];
+    }
+    const auto key = [](size_t a, int b) {
+      return (static_cast<uint64_t>(a) << 32) | static_cast<uint32_t>(b);
+    };
+    bool cyclic = false;
+    for (size_t a = 0; a < n; ++a) {
+      if (!live[a] || size[comp[a]] < 2) continue;
+      cyclic = true;
+      for (int b : succ[a]) {
+        if (live[b] && comp[b] == comp[a]) worst[comp[a]] = std::max(worst[comp[a]], tier_of[key(a, b)]);
+      }
+    }
+    if (!cyclic) break;
+    // Inside each cycle the edges of its highest tier go; a cycle of hard
+    // edges loses them too, and the check after the order drops what then
+    // codes a text wrongly.
+    for (size_t a = 0; a < n; ++a) {
+      if (!live[a] || size[comp[a]] < 2) continue;
+      auto& out = succ[a];
+      out.erase(std::remove_if(out.begin(), out.end(),
+                               [&](int b) {
+                                 return comp[b] == comp[a] && tier_of[key(a, b)] == worst[comp[a]];
+                               }),
+                out.end());
+    }
+  }
+
+  // Kahn's algorithm twice: once to find an order, then, with each entry's
+  // class lowered to that of anything it must precede, the order the list
+  // takes: class first, then the longer name, then the older entry.
+  std::vector<int> indegree(n, 0);
+  for (size_t a = 0; a < n; ++a) {
+    if (!live[a]) continue;
+    for (int b : succ[a]) {
+      if (live[b]) ++indegree[b];
+    }
+  }
+  std::vector<int> cls(n);
+  for (size_t i = 0; i < n; ++i) cls[i] = entries_[i].cls;
+  {
+    std::vector<int> deg = indegree, topo;
+    for (size_t i = 0; i < n; ++i) {
+      if (live[i] && deg[i] == 0) topo.push_back(i);
+    }
+    for (size_t k = 0; k < topo.size(); ++k) {
+      for (int b : succ[topo[k]]) {
+        if (live[b] && --deg[b] == 0) topo.push_back(b);
+      }
+    }
+    for (size_t k = topo.size(); k-- > 0;) {
+      for (int b : succ[topo[k]]) {
+        if (live[b]) cls[topo[k]] = std::min(cls[topo[k]], cls[b]);
+      }
+    }
+  }
+  const auto later = [&](int a, int b) {
+    if (cls[a] != cls[b]) return cls[a] > cls[b];
+    if (entries_[a].stem.size() != entries_[b].stem.size()) {
+      return entries_[a].stem.size() < entries_[b].stem.size();
+    }
+    return a > b;
+  };
+  std::priority_queue<int, std::vector<int>, decltype(later)> ready(later);
+  for (size_t i = 0; i < n; ++i) {
+    if (live[i] && indegree[i] == 0) ready.push(static_cast<int>(i));
+  }
+  order.clear();
+  while (!ready.empty()) {
+    const int a = ready.top();
+    ready.pop();
+    order.push_back(a);
+    for (int b : succ[a]) {
+      if (live[b] && --indegree[b] == 0) ready.push(b);
+    }
+  }
+  size_t live_count = 0;
+  for (size_t i = 0; i < n; ++i) live_count += live[i];
+  return order.size() == live_count;
+}
+
+bool WholeNameChooser::Run(const CountrySource& source, StemChoice& choice) {
+  for (const CorpusName& n : corpus_.names) {
+    const bool english = n.lang == "en" && n.kind != "envelope" &&
+                         n.source.find("official_name") == std::string::npos;
+    AddText(corpus_.CountryOf(n.alpha2), CorpusNameInCp850(n.name), TextKind::kName, english,
+            n.name);
+  }
+  for (const CorpusSubdivision& s : corpus_.subdivisions) {
+    std::vector<int> also;
+    for (const std::string& alpha2 : s.also) also.push_back(corpus_.CountryOf(alpha2));
+    AddText(corpus_.CountryOf(s.alpha2), CorpusNameInCp850(s.text), TextKind::kSubdivisionLine,
+            false, s.text, also);
+  }
+  if (!TakeSource(source)) return false;
+  names_of_.assign(corpus_.countries.size(), {});
+  for (size_t i = 0; i < texts_.size(); ++i) {
+    if (texts_[i].kind != TextKind::kName) continue;
+    for (int c : texts_[i].ok) names_of_[c].push_back(static_cast<int>(i));
+  }
+  MakeNameEntries();
+  if (!errors_.empty()) return false;
+  usa_ = NormalizeCountryName("USA", RecordTranslation);
+  IndexEntries();
+  MakeGuards();
+
+  std::vector<int> order, rank, m;
+  for (int round = 0;; ++round) {
+    if (!Order(order)) {
+      errors_.push_back("the entries could not be ordered");
+      return false;
+    }
+    // An entry that an earlier one of its country stands in never matches
+    // and codes nothing the earlier does not; a guard after any entry that
+    // stands in it guards nothing.
+    std::unordered_map<std::string, int> placed;
+    std::vector<int> kept;
+    for (int e : order) {
+      WholeEntry& x = entries_[e];
+      int earlier = -1;
+      for (size_t i = 0; i < x.stem.size() && earlier < 0; ++i) {
+        for (size_t len = 1; i + len <= x.stem.size(); ++len) {
+          const auto it = placed.find(x.stem.substr(i, len));
+          if (it != placed.end()) {
+            earlier = it->second;
+            break;
+          }
+        }
+      }
+      const bool same = earlier >= 0 && entries_[earlier].country == x.country;
+      if ((same && x.origin == "name") ||
+          (earlier >= 0 && !x.keep && (same || x.origin == "guard"))) {
+        x.dropped = true;
+        x.why = "\"" + Cp850ToUtf8(entries_[earlier].name) + "\" stands in it and comes first";
+        continue;
+      }
+      placed.emplace(x.stem, e);
+      kept.push_back(e);
+    }
+    order = kept;
+    rank.assign(entries_.size(), -1);
+    for (size_t i = 0; i < order.size(); ++i) rank[order[i]] = static_cast<int>(i);
+    IndexEntries();
+    // The refusal: a name or subdivision line with another country's codes
+    // drops the entry that gives them, unless the list must keep it.
+    bool again = false;
+    for (const WholeText& t : texts_) {
+      if (t.kind != TextKind::kName && t.kind != TextKind::kSubdivisionLine) continue;
+      Matches(t.field, m);
+      const int first = FirstOf(m, rank);
+      if (first < 0 || Contains(t.ok, entries_[first].country)) continue;
+      WholeEntry& w = entries_[first];
+      if (w.keep || round == kMaxFixRounds) {
+        errors_.push_back("\"" + Cp850ToUtf8(w.name) + "\" (" + w.origin + ", " +
+                          Alpha2(w.country) + ") gives " + Describe(t) +
+                          " another country's codes");
+        continue;
+      }
+      w.dropped = true;
+      w.why = "would give " + Describe(t) + " its codes";
+      again = true;
+    }
+    if (!errors_.empty()) return false;
+    IndexEntries();
+    if (!again) break;
+  }
+  for (const WholeText& t : texts_) {
+    if (!t.mandatory) continue;
+    Matches(t.field, m);
+    const int first = FirstOf(m, rank);
+    if (first < 0) errors_.push_back("no entry gives " + Describe(t) + " its codes, which it must get");
+  }
+  if (!errors_.empty()) return false;
+
+  // The fields of towns the order leaves with another country's codes.
+  std::vector<int> mt, mc, usa;
+  Matches(usa_, usa);
+  const auto clash = [&](const std::vector<int>& matches, int country, const std::string& shown) {
+    const int first = FirstOf(matches, rank);
+    if (first >= 0 && entries_[first].country != country) {
+      choice.clashes.push_back(shown + " -> \"" + Cp850ToUtf8(entries_[first].name) + "\" " +
+                               Alpha2(entries_[first].country));
+    }
+  };
+  for (size_t i = 0; i < towns_.size(); ++i) {
+    const Town& t = towns_[i];
+    if (t.guard == -2) continue;
+    Matches(t.field, mt);
+    StemChoice::TownFigures& figures = t.guardable ? choice.guarded : choice.held_out;
+    ++figures.towns;
+    const int alone = FirstOf(mt, rank);
+    figures.alone_wrong += alone >= 0 && entries_[alone].country != t.country;
+    const size_t clashes = choice.clashes.size();
+    for (int ti : names_of_[t.country]) {
+      // A name the list does not code says nothing of the order: the field
+      // is the town alone.
+      Matches(texts_[ti].field, m);
+      const int named = FirstOf(m, rank);
+      if (named < 0 || !Contains(texts_[ti].ok, entries_[named].country)) continue;
+      mc = mt;
+      mc.insert(mc.end(), m.begin(), m.end());
+      clash(mc, t.country, "\"" + corpus_.towns[i].name + ", " + texts_[ti].shown + "\"");
+    }
+    if (!t.state.empty()) {
+      mc = mt;
+      Matches(t.state, m);
+      mc.insert(mc.end(), m.begin(), m.end());
+      mc.insert(mc.end(), usa.begin(), usa.end());
+      clash(mc, t.country, "\"" + corpus_.towns[i].name + ", " + corpus_.towns[i].state + ", USA\"");
+    }
+    figures.with_country_wrong += choice.clashes.size() > clashes;
+    // Only the towns that could give guards are the list's to answer for.
+    if (!t.guardable) choice.clashes.resize(clashes);
+  }
+  for (const WholeText& t : texts_) {
+    if (t.kind != TextKind::kName) continue;
+    Matches(t.field, m);
+    const int first = FirstOf(m, rank);
+    if (first >= 0) continue;
+    std::string why = "no entry";
+    for (const WholeEntry& e : entries_) {
+      if (e.dropped && e.stem == NormalizeCountryName(t.field, TableTranslation) && !e.why.empty()) {
+        why = e.why;
+        break;
+      }
+    }
+    choice.left_out.push_back(Describe(t) + ": " + why);
+  }
+
+  std::vector<SourceEntry> list;
+  for (int e : order) {
+    const WholeEntry& x = entries_[e];
+    const CorpusCountry& c = corpus_.countries[x.country];
+    list.push_back({x.name, c.numeric, c.alpha3, x.origin, x.source_line});
+  }
+  std::vector<std::string> faults;
+  choice.lines = FinishCountryList(source.header, list, faults);
+  for (std::string& f : faults) errors_.push_back(std::move(f));
+  if (choice.lines.empty()) return false;
+  for (int e : order) {
+    const WholeEntry& x = entries_[e];
+    choice.entries.push_back({x.name, x.stem, Alpha2(x.country), x.origin, x.cls, 0});
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string TownClashesText(const StemChoice& choice) {
+  std::string text =
+      "# The town fields that the shipped list cannot code right: \"Town, Country\" and\n"
+      "# \"Town, State, USA\", each with the entry that gives it its codes first.\n"
+      "# Written by choose-country-stems; do not edit.\n";
+  for (const std::string& c : choice.clashes) text += c + "\n";
+  return text;
+}
+
+bool ChooseWholeNameList(std::string_view hand_source, const NameCorpus& corpus,
+                         const StemChoiceOptions& options, StemChoice& choice,
+                         std::vector<std::string>& errors) {
+  choice = {};
+  errors.clear();
+  CountrySource source;
+  if (!ParseCountrySource(hand_source, source, errors)) return false;
+  WholeNameChooser chooser(corpus, options, errors);
+  if (!chooser.Run(source, choice)) return false;
+  if (choice.clashes.size() > kMaxTownClashes) {
+    for (const std::string& c : choice.clashes) errors.push_back("a town field clashes: " + c);
+    errors.push_back("more than " + std::to_string(kMaxTownClashes) + " town fields clash");
+    return false;
+  }
+  if (static_cast<int>(choice.lines.size()) - 1 > options.max_entries) {
+    errors.push_back("the list would hold " + std::to_string(choice.lines.size() - 1) +
+                     " entries, more than the " + std::to_string(options.max_entries) + " allowed");
+    return false;
   }
   return true;
 }

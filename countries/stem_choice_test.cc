@@ -194,13 +194,80 @@ TEST(ChooseCountryListTest, KeepsWhatThePreviousListCodedRightFrequentCountriesF
   }
 }
 
+// Whole names and guards, on a corpus of a few countries and towns.
+const char kWholeCountries[] =
+    "JP\tJPN\t392\tJapan\n"
+    "GB\tGBR\t826\tUnited Kingdom\n"
+    "US\tUSA\t840\tUnited States\n"
+    "GE\tGEO\t268\tGeorgia\n"
+    "RO\tROU\t642\tRomania\n"
+    "FR\tFRA\t250\tFrance\n"
+    "CO\tCOL\t170\tColombia\n"
+    "DK\tDNK\t208\tDenmark\n"
+    "IR\tIRN\t364\tIran\n"
+    "OM\tOMN\t512\tOman\n";
+
+TEST(ChooseWholeNameListTest, GuardsAndOrder) {
+  const std::string names =
+      "JP\ten\tcldr\tJapan\tt\n"
+      "GB\ten\tcldr\tUnited Kingdom\tt\n"
+      "US\ten\tcldr\tUnited States\tt\n"
+      "GE\ten\tcldr\tGeorgia\tt\n"
+      "RO\ten\tcldr\tRomania\tt\n"
+      "RO\tfr\tcldr\tRoumanie\tt\n"
+      "FR\ten\tcldr\tFrance\tt\n"
+      "CO\ten\tcldr\tColombia\tt\n"
+      "DK\ten\tcldr\tDenmark\tt\n"
+      "DK\tes\tcldr\tDinamarca\tt\n"
+      "IR\ten\tcldr\tIran\tt\n"
+      "IR\tpt\tenvelope\tIra\tt\n"
+      "OM\ten\tcldr\tOman\tt\n";
+  const std::string subdivisions = "CO\tCundinamarca, Colombia\tt\n";
+  const std::string towns =
+      "JP\tFukuoka\t\t1000000\n"          // holds UK: a guard
+      "US\tAtlanta\tGeorgia\t500000\n"    // "Atlanta, Georgia, USA"
+      "RO\tRoman\t\t50000\n"              // holds OMAN, but a guard ROMAN
+      "FR\tRomans-sur-Isère\t\t30000\n"   // would code this as Romania
+      "US\tRomanville\tUtah\t20000\n"     // a guard ROMANVILLE would
+      "RO\tRomanville\t\t20000\n"         // name two countries: none
+      "AL\tTirana\t\t400000\n";           // no such country: left out
+  const std::string source =
+      "header: H\n[frequent]\nUNITED STATES | 840 | USA\n"
+      "[abbreviations]\nUK | 826 | GBR\nUSA | 840 | USA\n";
+  NameCorpus corpus;
+  std::vector<std::string> errors;
+  ASSERT_TRUE(corpus.Parse(kWholeCountries, names, subdivisions, errors)) << errors.front();
+  ASSERT_FALSE(corpus.ParseTowns(towns, errors));
+  EXPECT_EQ(errors, std::vector<std::string>{"towns.tsv:7: no country AL"});
+  StemChoice choice;
+  ASSERT_TRUE(ChooseCountryList(source, corpus, ShippedListOptions(), choice, errors))
+      << errors.front();
+  const auto at = [&](const std::string& line) {
+    return std::find(choice.lines.begin(), choice.lines.end(), line) - choice.lines.begin();
+  };
+  const auto holds = [&](const std::string& line) { return at(line) < ssize(choice.lines); };
+  EXPECT_LT(at("FUKUOKA|392|JPN"), at("UK|826|GBR")) << "a town holding UK guarded before it";
+  EXPECT_LT(at("CUNDINAMARCA|170|COL"), at("DINAMARCA|208|DNK"));
+  EXPECT_LT(at("USA|840|USA"), at("GEORGIA|268|GEO")) << "\"Atlanta, Georgia, USA\"";
+  EXPECT_FALSE(holds("ROMANVILLE|840|USA")) << "a town of two countries gets no guard";
+  EXPECT_FALSE(holds("ROMAN|642|ROU")) << "a guard inside another country's town";
+  EXPECT_FALSE(holds("IRA|364|IRN")) << "shorter than five letters";
+  EXPECT_TRUE(holds("IRAN|364|IRN")) << "an English name";
+  EXPECT_EQ(choice.clashes, std::vector<std::string>{});
+  EXPECT_EQ(choice.left_out, std::vector<std::string>{"\"Ira\" (IR): shorter than 5 letters"});
+  EXPECT_EQ(choice.guarded.towns, 6);
+  EXPECT_TRUE(holds("ROMANS-SUR-IS\xD4RE|250|FRA")) << "a guard of its own instead";
+  EXPECT_EQ(choice.guarded.alone_wrong, 3) << "Roman and both Romanvilles get Oman's codes";
+}
+
 TEST(ShippedCountryListTest, IsWhatItsSourceAndTheCorpusMake) {
   NameCorpus corpus;
   std::vector<std::string> errors;
   ASSERT_TRUE(corpus.Parse(ReadBytes(kHere / "names" / kCorpusCountriesFile),
                            ReadBytes(kHere / "names" / kCorpusNamesFile),
                            ReadBytes(kHere / "names" / kCorpusSubdivisionsFile), errors));
-  StemChoiceOptions options;
+  ASSERT_TRUE(corpus.ParseTowns(ReadBytes(kHere / "names" / kCorpusTownsFile), errors));
+  StemChoiceOptions options = ShippedListOptions();
   std::istringstream previous(ReadBytes(kHere / "names" / "list_before_stems.lst"));
   for (std::string line; std::getline(previous, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -213,6 +280,8 @@ TEST(ShippedCountryListTest, IsWhatItsSourceAndTheCorpusMake) {
   EXPECT_TRUE(CountryListBytes(choice.lines) == ReadBytes(kHere / "Country.Lst"))
       << "countries/Country.Lst is not what countries/country_list.src and the corpus make; run\n"
          "  choose-country-stems countries/country_list.src countries/names countries/Country.Lst";
+  EXPECT_EQ(TownClashesText(choice), ReadBytes(kHere / "names" / kTownClashesFile))
+      << "countries/names/town_clashes.txt is not what the chooser lists";
 }
 
 }  // namespace

@@ -111,6 +111,26 @@ NameAudit::NameAudit(const CountryTable& table, const CountryTable& as_read,
       layout_(layout),
       lookup_(table) {}
 
+bool NameAudit::Suspect(std::string_view written, int entry) const {
+  const std::string& first = table_.FirstCode[entry];
+  const std::string& second = table_.SecondCode[entry];
+  if (known_.IsNameOf(first, second, normalised_)) return false;
+  // Another country's name or town in the field, or a word of other
+  // countries' names that is none of this one's, says the codes may be
+  // wrong; words no country's names hold say nothing, unless the entry
+  // matched inside one of them.
+  switch (known_.JudgeWords(first, second, written)) {
+    case KnownNames::Words::kOwnWords:
+      return false;
+    case KnownNames::Words::kUnknownWord:
+      return MatchesInsideWord(written, normalised_, table_.CountryName[entry]);
+    case KnownNames::Words::kForeignWord:
+    case KnownNames::Words::kOtherPlace:
+      return true;
+  }
+  return true;
+}
+
 void NameAudit::Judge(std::string_view record_line, std::string_view written, Field& field) {
   if (layout_.SourceFormat == "F") {
     ExtractFixedField(record_line, layout_, normalised_);
@@ -127,9 +147,7 @@ void NameAudit::Judge(std::string_view record_line, std::string_view written, Fi
   lookup_.LookUpCodes(normalised_, field.first_code, field.second_code);
   if (field.entry == 0) {
     field.group = AuditGroup::kUnmatched;
-  } else if (MatchesInsideWord(written, normalised_, table_.CountryName[field.entry]) &&
-             !known_.IsNameOf(table_.FirstCode[field.entry], table_.SecondCode[field.entry],
-                              normalised_)) {
+  } else if (Suspect(written, field.entry)) {
     field.group = AuditGroup::kSuspect;
   } else {
     field.group = AuditGroup::kMatched;

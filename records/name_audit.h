@@ -1,6 +1,7 @@
 // The audit of a mailing list's country fields against a country list:
 // every distinct field with the codes QUELVAR would give it, grouped by
-// what needs a look (no match, a match inside a word, an empty field).
+// what needs a look (no match, a match whose field names another country
+// or holds words that its country's names and places lack, an empty field).
 #pragma once
 
 #include <cstdint>
@@ -99,6 +100,9 @@ class NameAudit {
   };
 
   void Judge(std::string_view record_line, std::string_view written, Field& field);
+  // Whether a field that `entry` matched (normalised_ its normalised form)
+  // needs a look.
+  bool Suspect(std::string_view written, int entry) const;
 
   const CountryTable& table_;
   const CountryTable& as_read_;

@@ -130,14 +130,18 @@ struct Fixture {
   KnownNames known;
 
   Fixture()
-      : known("# alpha2 lang kind name source\n"
-              "KR\tde\tcldr\tS\xC3\xBC" "dkorea\ttest\n"
-              "KP\tde\tcldr\tNordkorea\ttest\n"
-              "FR\ten\tcldr\tFrance\ttest\n",
-              "KR\tKOR\t410\tSouth Korea\nKP\tPRK\t408\tNorth Korea\nFR\tFRA\t250\tFrance\n") {
-    const std::vector<std::vector<std::string>> entries = {
-        {"FRANCE", "250", "FRA"}, {"KOREA", "410", "KOR"}, {"GERMANY", "276", "DEU"},
-        {"USA", "840", "USA"}};
+      : Fixture(KnownNames("# alpha2 lang kind name source\n"
+                           "KR\tde\tcldr\tS\xC3\xBC" "dkorea\ttest\n"
+                           "KP\tde\tcldr\tNordkorea\ttest\n"
+                           "FR\ten\tcldr\tFrance\ttest\n",
+                           "KR\tKOR\t410\tSouth Korea\nKP\tPRK\t408\tNorth Korea\n"
+                           "FR\tFRA\t250\tFrance\n"),
+                {{"FRANCE", "250", "FRA"}, {"KOREA", "410", "KOR"}, {"GERMANY", "276", "DEU"},
+                 {"USA", "840", "USA"}}) {}
+
+  // The list of `entries` (name, numeric, alpha-3), in this order.
+  Fixture(KnownNames known_names, const std::vector<std::vector<std::string>>& entries)
+      : known(std::move(known_names)) {
     std::vector<std::string> text = {"name|numeric|alpha"};
     for (const auto& entry : entries) {
       const int i = ++as_read.EntryCount;
@@ -260,6 +264,60 @@ TEST(NameAuditTest, CountsWhatTheWarningsNeed) {
   EXPECT_EQ(audit.Utf8Records(), 1);
   EXPECT_EQ(audit.OtherHighRecords(), 1);
   EXPECT_EQ(audit.BareLfRecords(), 1);
+}
+
+// Suspect or not by the field's words: another country's name or town in
+// it, or a word of other countries' names that its own names and places
+// lack, says the codes may be wrong; its own names, towns and subdivisions,
+// and words no country's names hold, do not.
+TEST(NameAuditTest, SuspectWhenTheWordsNameAnotherCountry) {
+  const std::string corpus =
+      "JE\ten\tcldr\tJersey\tt\n"
+      "IE\ten\tcldr\tIreland\tt\n"
+      "GB\ten\tcldr\tUnited Kingdom\tt\n"
+      "GB\ten\tcldr\tNorthern Ireland\tt\n"
+      "US\ten\tcldr\tUnited States\tt\n"
+      "US\ten\tiso\tUnited States of America\tt\n"
+      "DE\ten\tcldr\tGermany\tt\n"
+      "IT\tit\tcldr\tItalia\tt\n"
+      "LB\ten\tcldr\tLebanon\tt\n"
+      "JP\ten\tcldr\tJapan\tt\n";
+  const std::string countries =
+      "JE\tJEY\t832\tJersey\nIE\tIRL\t372\tIreland\nGB\tGBR\t826\tUnited Kingdom\n"
+      "US\tUSA\t840\tUnited States\nDE\tDEU\t276\tGermany\nIT\tITA\t380\tItaly\n"
+      "LB\tLBN\t422\tLebanon\nJP\tJPN\t392\tJapan\n";
+  KnownNames known(corpus, countries);
+  known.AddPlaces("US\tJersey City\tNew Jersey\t292449\nUS\tLebanon\tPennsylvania\t25000\n"
+                  "DE\tBerlin\t\t3426354\nUS\tBerlin\tConnecticut\t20000\n"
+                  "IT\tPalermo\t\t672175\nJP\tFukuoka\t\t1392289\n",
+                  "US\tPennsylvania, United States\tiso-codes 4.15.0 iso_3166-2 US-PA\n"
+                  "US\tNew Jersey, United States\tiso-codes 4.15.0 iso_3166-2 US-NJ\n");
+  // Entries in the order that gives the fields below these codes.
+  const Fixture f(std::move(known), {{"JERSEY", "832", "JEY"},
+                                     {"UNITED STATES", "840", "USA"},
+                                     {"IRELAND", "372", "IRL"},
+                                     {"GERMANY", "276", "DEU"},
+                                     {"ITALIA", "380", "ITA"},
+                                     {"UK", "826", "GBR"}});
+  struct Case {
+    const char* field;
+    const char* group;
+  };
+  const std::vector<Case> cases = {
+      {"Jersey City, NJ, United States of America", "suspect"},  // coded JEY
+      {"N. Ireland", "suspect"},                                  // N stands in other names
+      {"Fukuoka", "suspect"},                                     // a town of Japan
+      {"Berlin, Germany", "matched"},  // a town of Germany (and of the US)
+      {"Palermo, Italia", "matched"},
+      {"Lebanon, PA, United States", "matched"},  // a town and a state of the US
+      {"Nowhere Germany", "matched"},             // a word no country's names hold
+  };
+  for (const Case& c : cases) {
+    NameAudit audit(f.table, f.as_read, f.lines, f.known, RunSettings());
+    audit.Add(c.field);
+    const std::string line = audit.Report(true).front();
+    EXPECT_EQ(line.substr(0, line.find('\t')), c.group) << c.field << ": " << line;
+  }
 }
 
 }  // namespace
