@@ -215,6 +215,7 @@ std::string DescribeFinding(const ListFinding& finding, const CountryTable& as_r
              "line ending with CR LF";
     case ListFault::kBareLf:
     case ListFault::kHeaderIsEntry:
+    case ListFault::kLineTooLong:
       break;  // described with the file's lines
   }
   return {};
@@ -251,6 +252,8 @@ std::vector<ListLines::BareLf> BareLfsOf(const ListLines& lines, int line) {
 std::vector<ListFinding> CheckListFile(const CountryTable& as_read, int left_out,
                                        const ListLines& lines) {
   std::vector<ListFinding> findings;
+  // QUELVAR stops at such a line before it has a table: nothing else matters.
+  if (lines.too_long != 0) return {{ListFault::kLineTooLong, lines.too_long}};
   std::vector<int> broken;  // lines holding bare LFs, ascending
   for (const ListLines::BareLf& lf : lines.bare_lfs) {
     if (broken.empty() || broken.back() != lf.line) broken.push_back(lf.line);
@@ -281,6 +284,14 @@ int EditorLineOf(const ListFinding& finding, const ListLines& lines) {
 
 std::string DescribeFileFinding(const ListFinding& finding, const CountryTable& as_read,
                                 const ListLines& lines) {
+  if (finding.fault == ListFault::kLineTooLong) {
+    std::string text =
+        "the line is longer than 32,767 bytes, the most a line can hold: QUELVAR stops at its "
+        "start with \"Illegal function call\"";
+    if (!lines.too_long_has_bare_lf) return text;
+    return text + "; the file's lines end with a bare LF (a LF without a CR before it), which "
+                  "QUELVAR keeps inside a line, so it reads them as one" + kLineEndMend;
+  }
   if (finding.fault == ListFault::kHeaderIsEntry) {
     std::string name;
     if (lines.lines.empty() || !LooksLikeEntry(lines.lines.front(), name)) return {};

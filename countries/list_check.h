@@ -26,6 +26,7 @@ enum class ListFault {
   kNoEntries,          // line 1, the header, is all the list holds
   kBareLf,             // line `line` holds LFs without a CR before them
   kHeaderIsEntry,      // line 1, which QUELVAR skips, is written as an entry
+  kLineTooLong,        // line `line` is longer than a text value: QUELVAR cannot start
 };
 
 // One fault, at a line of the list file: the entry at table index i stands

@@ -22,9 +22,10 @@ struct ListFile {
   CountryTable table;
   int left_out = 0;
 
-  explicit ListFile(const std::string& bytes) {
+  // The table is read unless `read_table` is false (a file QUELVAR cannot load).
+  explicit ListFile(const std::string& bytes, bool read_table = true) {
     std::ofstream(path, std::ios::binary) << bytes;
-    left_out = ReadCountryList(path, table);
+    if (read_table) left_out = ReadCountryList(path, table);
   }
 };
 
@@ -170,8 +171,9 @@ TEST(CheckCountryListTest, FindsTheNamesThatStandInOthersAsACompareWithEachEarli
 // The list file holding `bytes` checked as the checker checks a file: each
 // finding as "LINE: text", the line as an editor counts lines.
 std::vector<std::string> FileReport(const std::string& bytes) {
-  const ListFile file(bytes);
+  ListFile file(bytes, false);
   const ListLines lines = ReadListLines(file.path);
+  if (lines.too_long == 0) file.left_out = ReadCountryList(file.path, file.table);
   std::vector<std::string> report;
   for (const ListFinding& finding : CheckListFile(file.table, file.left_out, lines)) {
     report.push_back(std::to_string(EditorLineOf(finding, lines)) + ": " +
@@ -193,8 +195,15 @@ const std::string kHeaderIsEntry =
     "header line above it";
 
 TEST(CheckListFileTest, ReportsTheFaultsOfTheFileItself) {
+  // The shipped list is longer than a line can hold: with LF line ends it is
+  // one line that QUELVAR cannot read. Its first 60 lines are not.
   std::string lf_only = ShippedList();
   std::erase(lf_only, '\r');
+  size_t cut = 0;
+  for (int k = 0; k < 60; ++k) cut = lf_only.find('\n', cut) + 1;
+  const std::string short_lf_only = lf_only.substr(0, cut);
+  std::string too_long_line = "name|numeric|alpha\r\nFRANCE|250|FRA\r\n";
+  too_long_line += std::string(40000, 'A') + "|999|XXX\r\nSPAIN|724|ESP\r\n";
   struct Case {
     const char* label;
     std::string bytes;
@@ -202,6 +211,14 @@ TEST(CheckListFileTest, ReportsTheFaultsOfTheFileItself) {
   };
   const std::vector<Case> cases = {
       {"the shipped list with LF line ends", lf_only,
+       {"1: the line is longer than 32,767 bytes, the most a line can hold: QUELVAR stops at "
+        "its start with \"Illegal function call\"; the file's lines end with a bare LF (a LF "
+        "without a CR before it), which QUELVAR keeps inside a line, so it reads them as one" +
+        kMend}},
+      {"a line longer than a text value, with CR LF line ends", too_long_line,
+       {"3: the line is longer than 32,767 bytes, the most a line can hold: QUELVAR stops at "
+        "its start with \"Illegal function call\""}},
+      {"a short list with LF line ends", short_lf_only,
        {"1: every line ends with a bare LF" + kBareLf +
         "QUELVAR reads the whole file as one line, its header, so the list has no entries and "
         "every record gets 999 XXX" + kMend}},

@@ -2,7 +2,10 @@
 // reads: its line rules keep a LF without a CR inside the line.
 #include "countries/list_lines.h"
 
+#include "console/cp850.h"
+#include "console/run_error.h"
 #include "console/text_file.h"
+#include "console/whole_file.h"
 
 namespace {
 
@@ -42,17 +45,37 @@ ListLines PlaceLines(std::vector<std::string> lines) {
   return placed;
 }
 
+// Whether the file holds a LF that no CR stands before; false when it cannot
+// be read whole.
+bool HoldsBareLf(std::string_view path) {
+  std::string bytes;
+  std::string error;
+  if (!ReadWholeFile(Cp850ToUtf8(path), bytes, error)) return false;
+  for (size_t at = bytes.find('\n'); at != std::string::npos; at = bytes.find('\n', at + 1)) {
+    if (at == 0 || bytes[at - 1] != '\r') return true;
+  }
+  return false;
+}
+
 ListLines ReadListLines(std::string_view path) {
   std::vector<std::string> lines;
+  int too_long = 0;
   OpenTextFile(path, kListChannel, FileMode::kInput);
   try {
     do {
       lines.push_back(ReadLine(kListChannel));
     } while (!AtEndOfFile(kListChannel));
+  } catch (const RunError& error) {
+    CloseAllFiles();
+    if (error.number != kErrIllegalFunctionCall) throw;
+    too_long = static_cast<int>(lines.size()) + 1;
   } catch (...) {
     CloseAllFiles();
     throw;
   }
   CloseAllFiles();
-  return PlaceLines(std::move(lines));
+  ListLines placed = PlaceLines(std::move(lines));
+  placed.too_long = too_long;
+  if (too_long != 0) placed.too_long_has_bare_lf = HoldsBareLf(path);
+  return placed;
 }

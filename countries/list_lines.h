@@ -21,6 +21,13 @@ struct ListLines {
   // CR LF, CR or LF: starts[k] for line k + 1.
   std::vector<int> starts;
   std::vector<BareLf> bare_lfs;
+  // The line that no text value can hold (over 32,767 bytes), where reading
+  // stopped, as QUELVAR stops at its start with "Illegal function call";
+  // 0 when every line was read.
+  int too_long = 0;
+  // Whether the file holds a LF without a CR before it, the usual cause of
+  // such a line (a list saved with LF line ends is read as one line).
+  bool too_long_has_bare_lf = false;
 
   // The editor's number for `line` as QUELVAR counts lines; lines past the
   // last are counted on from it.
@@ -48,6 +55,7 @@ int EditorLinesOf(std::string_view text);
 ListLines PlaceLines(std::vector<std::string> lines);
 
 // Reads every line of the file `path` on channel 1 as ReadCountryList does,
-// closes every channel and places the lines. Raises the run-time errors of
-// opening and reading (62 for an empty file).
+// closes every channel and places the lines. A line too long for a text
+// value ends the reading there and is named in `too_long`. Raises the other
+// run-time errors of opening and reading (62 for an empty file).
 ListLines ReadListLines(std::string_view path);

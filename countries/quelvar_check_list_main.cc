@@ -232,8 +232,10 @@ int CheckList(const std::string& path, const std::string& shown) {
   int left_out = 0;
   ListLines lines;
   try {
-    left_out = ReadCountryList(path, table);
+    // A line too long for QUELVAR is a finding of its own, not a file that
+    // cannot be read; the table it cannot load stays empty.
     lines = ReadListLines(path);
+    if (lines.too_long == 0) left_out = ReadCountryList(path, table);
   } catch (const RunError& error) {
     // The list was open for reading only: ending the process closes it.
     CannotRead(shown, error, true);

@@ -289,9 +289,10 @@ TEST(CheckListFaultsE2E, LineEndsMissingEntriesAndAMissingHeaderAreFaults) {
   };
   const std::vector<Case> cases = {
       {"the shipped list with LF line ends", lf_only,
-       {"1: every line ends with a bare LF (a LF without a CR before it): QUELVAR reads the "
-        "whole file as one line, its header, so the list has no entries and every record gets "
-        "999 XXX" + mend,
+       {"1: the line is longer than 32,767 bytes, the most a line can hold: QUELVAR stops at "
+        "its start with \"Illegal function call\"; the file's lines end with a bare LF (a LF "
+        "without a CR before it), which QUELVAR keeps inside a line, so it reads them as one" +
+            mend,
         " 1 fault in 0 entries\n"}},
       {"one bare LF", one_lf,
        {"10: the line ends with a bare LF (a LF without a CR before it): QUELVAR reads lines 10 "
