@@ -19,7 +19,7 @@
 // header first; or, when anything is wrong, an empty vector and one UTF-8
 // message per fault in `errors`, each "LINE: text" with the source line:
 // faults of the source's form, and those of the list it would make (what
-// CheckCountryList finds, and more than 400 entries).
+// CheckCountryList finds, and more entries than the table holds).
 std::vector<std::string> MakeCountryList(std::string_view source,
                                          std::vector<std::string>& errors);
 
