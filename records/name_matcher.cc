@@ -88,12 +88,21 @@ NameMatcher::NameMatcher(const CountryTable& table) : table_(table) {
   first_edge.push_back(kNoEdge);
   best.push_back(kNone);
   // The state a trie edge of class k leads to from `state`, or 0 for none
-  // (the start state is never the target of a trie edge).
-  // The start state has an edge for nearly every class, and is asked most:
-  // its children are kept by class as well.
-  std::vector<uint32_t> start_child(static_cast<size_t>(classes_), 0);
+  // (the start state is never the target of a trie edge). A state with
+  // more than kListedChildren children (the start state, the first letters
+  // of many names), which the build asks most, keeps them by class as well.
+  constexpr size_t kListedChildren = 4;
+  constexpr uint32_t kNotByClass = UINT32_MAX;
+  const size_t classes = static_cast<size_t>(classes_);
+  std::vector<uint8_t> children;
+  std::vector<uint32_t> by_class_at;
+  std::vector<uint32_t> by_class(classes, 0);
+  children.reserve(states_max);
+  by_class_at.reserve(states_max);
+  children.push_back(0);
+  by_class_at.push_back(0);
   auto child = [&](uint32_t state, uint16_t k) -> uint32_t {
-    if (state == 0) return start_child[k];
+    if (by_class_at[state] != kNotByClass) return by_class[by_class_at[state] + k];
     for (uint32_t e = first_edge[state]; e != kNoEdge; e = edge_next[e]) {
       if (edge_class[e] == k) return edge_child[e];
     }
@@ -108,11 +117,21 @@ NameMatcher::NameMatcher(const CountryTable& table) : table_(table) {
         next = static_cast<uint32_t>(best.size());
         first_edge.push_back(kNoEdge);
         best.push_back(kNone);
+        children.push_back(0);
+        by_class_at.push_back(kNotByClass);
         edge_class.push_back(k);
         edge_child.push_back(next);
         edge_next.push_back(first_edge[state]);
         first_edge[state] = static_cast<uint32_t>(edge_child.size() - 1);
-        if (state == 0) start_child[k] = next;
+        if (by_class_at[state] != kNotByClass) {
+          by_class[by_class_at[state] + k] = next;
+        } else if (++children[state] > kListedChildren) {
+          by_class_at[state] = static_cast<uint32_t>(by_class.size());
+          by_class.resize(by_class.size() + classes, 0);
+          for (uint32_t e = first_edge[state]; e != kNoEdge; e = edge_next[e]) {
+            by_class[by_class_at[state] + edge_class[e]] = edge_child[e];
+          }
+        }
       }
       state = next;
     }
@@ -170,7 +189,6 @@ NameMatcher::NameMatcher(const CountryTable& table) : table_(table) {
   for (const uint32_t state : preorder) {
     if (state != 0 && best[state] != kNone) place[state] = placed++;
   }
-  const size_t classes = static_cast<size_t>(classes_);
   const size_t width = (classes + 2) / 2 * 2;
   // Each state's moves are its failure state's, whose row is filled first,
   // but for its trie edges; the start state's other moves lead to itself.
@@ -181,15 +199,15 @@ NameMatcher::NameMatcher(const CountryTable& table) : table_(table) {
       auto* row = &rows[place[state] * row_cells];
       row[0] = best_of(best[state]);
       if (state != 0) {
-        std::copy_n(&rows[place[fail[state]] * row_cells + 1], classes, row + 1);
+        // The failure state's row ends with the same padding.
+        std::copy_n(&rows[place[fail[state]] * row_cells + 1], row_cells - 1, row + 1);
       } else {
-        std::fill_n(row + 1, classes, move_of(0));
+        std::fill_n(row + 1, row_cells - 1, move_of(0));
       }
       for (uint32_t e = first_edge[state]; e != kNoEdge; e = edge_next[e]) {
         row[1 + edge_class[e]] = move_of(place[edge_child[e]]);
       }
       row[1 + kLeftOut] = move_of(place[state]);
-      std::fill(row + 1 + classes, row + row_cells, move_of(0));
     }
   };
   static_assert(kMaxCountryEntries < 0xFFFF);
