@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <memory_resource>
+#include <optional>
 #include <vector>
 
 #include <sys/mman.h>
@@ -16,6 +18,37 @@
 namespace {
 
 constexpr int kNone = INT_MAX;
+
+// The build's working arrays, from one block: on huge pages when they fill
+// one or more, for a fresh process would otherwise take a page fault for
+// every 4 KiB of them (on the shipped list, more time than the build's own
+// work), else from the heap. Arrays that outgrow the block take the heap.
+class BuildArena {
+ public:
+  static constexpr size_t kMaxMapped = 4 * kHugePage;
+
+  explicit BuildArena(size_t bytes) {
+    if (bytes < kHugePage) return;
+    mapped_ = std::min(kMaxMapped, (bytes + kHugePage - 1) / kHugePage * kHugePage);
+    block_ = NewHugePages(mapped_);
+    if (block_ != nullptr) resource_.emplace(block_, mapped_, std::pmr::new_delete_resource());
+  }
+  ~BuildArena() {
+    resource_.reset();
+    if (block_ != nullptr) ::munmap(block_, mapped_);
+  }
+  BuildArena(const BuildArena&) = delete;
+  BuildArena& operator=(const BuildArena&) = delete;
+
+  std::pmr::memory_resource* Resource() {
+    return resource_ ? &*resource_ : std::pmr::new_delete_resource();
+  }
+
+ private:
+  void* block_ = nullptr;
+  size_t mapped_ = 0;
+  std::optional<std::pmr::monotonic_buffer_resource> resource_;
+};
 
 }  // namespace
 
@@ -72,14 +105,18 @@ NameMatcher::NameMatcher(const CountryTable& table) : table_(table) {
     scan_ = true;
     return;
   }
+  // Per state at most: the trie's 23 bytes (its edge included), then 20
+  // for the passes after it. Declared first, so that it outlives the arrays.
+  BuildArena arena(states_max * 43 + static_cast<size_t>(classes_) * 4 * 64);
+  std::pmr::memory_resource* const memory = arena.Resource();
 
   // The trie of the names, its edges in a list per state (a state has few),
   // the newest first.
   constexpr uint32_t kNoEdge = UINT32_MAX;
-  std::vector<uint32_t> first_edge;
-  std::vector<uint32_t> edge_next, edge_child;
-  std::vector<uint16_t> edge_class;
-  std::vector<int> best;
+  BuildArray<uint32_t> first_edge(memory);
+  BuildArray<uint32_t> edge_next(memory), edge_child(memory);
+  BuildArray<uint16_t> edge_class(memory);
+  BuildArray<int> best(memory);
   first_edge.reserve(states_max);
   best.reserve(states_max);
   edge_next.reserve(states_max);
@@ -94,9 +131,9 @@ NameMatcher::NameMatcher(const CountryTable& table) : table_(table) {
   constexpr size_t kListedChildren = 4;
   constexpr uint32_t kNotByClass = UINT32_MAX;
   const size_t classes = static_cast<size_t>(classes_);
-  std::vector<uint8_t> children;
-  std::vector<uint32_t> by_class_at;
-  std::vector<uint32_t> by_class(classes, 0);
+  BuildArray<uint8_t> children(memory);
+  BuildArray<uint32_t> by_class_at(memory);
+  BuildArray<uint32_t> by_class(classes, 0, memory);
   children.reserve(states_max);
   by_class_at.reserve(states_max);
   children.push_back(0);
@@ -142,9 +179,9 @@ NameMatcher::NameMatcher(const CountryTable& table) : table_(table) {
   // its name that is a state, found from its parent's. A failure state is
   // shallower, so its best entry is complete when the state is reached.
   const size_t states = best.size();
-  std::vector<uint32_t> fail(states, 0);
+  BuildArray<uint32_t> fail(states, 0, memory);
   // Every state once, the start state first (order[0] is 0).
-  std::vector<uint32_t> order(states, 0);
+  BuildArray<uint32_t> order(states, 0, memory);
   size_t ordered = 1;
   for (size_t head = 0; head < ordered; ++head) {
     const uint32_t state = order[head];
@@ -170,8 +207,8 @@ NameMatcher::NameMatcher(const CountryTable& table) : table_(table) {
   // part the rows go breadth first, so that the shallow states, where a
   // walk spends most of its steps, lie together (in few pages and cache
   // lines) however long the list.
-  std::vector<uint32_t> preorder(states, 0);
-  std::vector<uint32_t> stack(states, 0);  // stack[0] is the start state
+  BuildArray<uint32_t> preorder(states, 0, memory);
+  BuildArray<uint32_t> stack(states, 0, memory);  // stack[0] is the start state
   size_t preordered = 0;
   for (size_t top = 1; top > 0;) {
     const uint32_t state = stack[--top];
@@ -180,7 +217,7 @@ NameMatcher::NameMatcher(const CountryTable& table) : table_(table) {
       stack[top++] = edge_child[e];
     }
   }
-  std::vector<uint32_t> place(states, 0);
+  BuildArray<uint32_t> place(states, 0, memory);
   uint32_t placed = 1;
   for (const uint32_t state : preorder) {
     if (state != 0 && best[state] == kNone) place[state] = placed++;
@@ -244,13 +281,13 @@ NameMatcher::NameMatcher(const CountryTable& table) : table_(table) {
 // pointer (a known false alarm of -Wfree-nonheap-object).
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wfree-nonheap-object"
-bool NameMatcher::BuildChains(const std::vector<uint32_t>& order,
-                              const std::vector<uint32_t>& preorder,
-                              const std::vector<uint32_t>& fail, const std::vector<int>& best,
-                              const std::vector<uint32_t>& first_edge,
-                              const std::vector<uint32_t>& edge_next,
-                              const std::vector<uint32_t>& edge_child,
-                              const std::vector<uint16_t>& edge_class, size_t width) {
+bool NameMatcher::BuildChains(const BuildArray<uint32_t>& order,
+                              const BuildArray<uint32_t>& preorder,
+                              const BuildArray<uint32_t>& fail, const BuildArray<int>& best,
+                              const BuildArray<uint32_t>& first_edge,
+                              const BuildArray<uint32_t>& edge_next,
+                              const BuildArray<uint32_t>& edge_child,
+                              const BuildArray<uint16_t>& edge_class, size_t width) {
   constexpr uint32_t kNoEdge = UINT32_MAX;
   const size_t states = order.size();
   const size_t classes = static_cast<size_t>(classes_);
