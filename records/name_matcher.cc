@@ -111,19 +111,13 @@ NameMatcher::NameMatcher(const CountryTable& table) : table_(table) {
   std::pmr::memory_resource* const memory = arena.Resource();
 
   // The trie of the names, its edges in a list per state (a state has few),
-  // the newest first.
+  // the newest first. The arrays are made at their largest at once, filled
+  // as the states come: the edge into state s is edge s - 1.
   constexpr uint32_t kNoEdge = UINT32_MAX;
-  BuildArray<uint32_t> first_edge(memory);
-  BuildArray<uint32_t> edge_next(memory), edge_child(memory);
-  BuildArray<uint16_t> edge_class(memory);
-  BuildArray<int> best(memory);
-  first_edge.reserve(states_max);
-  best.reserve(states_max);
-  edge_next.reserve(states_max);
-  edge_child.reserve(states_max);
-  edge_class.reserve(states_max);
-  first_edge.push_back(kNoEdge);
-  best.push_back(kNone);
+  BuildArray<uint32_t> first_edge(states_max, kNoEdge, memory);
+  BuildArray<uint32_t> edge_next(states_max, 0, memory), edge_child(states_max, 0, memory);
+  BuildArray<uint16_t> edge_class(states_max, 0, memory);
+  BuildArray<int> best(states_max, kNone, memory);
   // The state a trie edge of class k leads to from `state`, or 0 for none
   // (the start state is never the target of a trie edge). A state with
   // more than kListedChildren children (the start state, the first letters
@@ -131,13 +125,10 @@ NameMatcher::NameMatcher(const CountryTable& table) : table_(table) {
   constexpr size_t kListedChildren = 4;
   constexpr uint32_t kNotByClass = UINT32_MAX;
   const size_t classes = static_cast<size_t>(classes_);
-  BuildArray<uint8_t> children(memory);
-  BuildArray<uint32_t> by_class_at(memory);
+  BuildArray<uint8_t> children(states_max, 0, memory);
+  BuildArray<uint32_t> by_class_at(states_max, kNotByClass, memory);
   BuildArray<uint32_t> by_class(classes, 0, memory);
-  children.reserve(states_max);
-  by_class_at.reserve(states_max);
-  children.push_back(0);
-  by_class_at.push_back(0);
+  by_class_at[0] = 0;
   auto child = [&](uint32_t state, uint16_t k) -> uint32_t {
     if (by_class_at[state] != kNotByClass) return by_class[by_class_at[state] + k];
     for (uint32_t e = first_edge[state]; e != kNoEdge; e = edge_next[e]) {
@@ -145,21 +136,19 @@ NameMatcher::NameMatcher(const CountryTable& table) : table_(table) {
     }
     return 0;
   };
+  uint32_t made = 1;  // states
   for (int i = 1; i <= table.EntryCount; ++i) {
     uint32_t state = 0;
     for (unsigned char c : table.CountryName[i]) {
       const uint16_t k = byte_class_[c];
       uint32_t next = child(state, k);
       if (next == 0) {
-        next = static_cast<uint32_t>(best.size());
-        first_edge.push_back(kNoEdge);
-        best.push_back(kNone);
-        children.push_back(0);
-        by_class_at.push_back(kNotByClass);
-        edge_class.push_back(k);
-        edge_child.push_back(next);
-        edge_next.push_back(first_edge[state]);
-        first_edge[state] = static_cast<uint32_t>(edge_child.size() - 1);
+        next = made++;
+        const uint32_t edge = next - 1;
+        edge_class[edge] = k;
+        edge_child[edge] = next;
+        edge_next[edge] = first_edge[state];
+        first_edge[state] = edge;
         if (by_class_at[state] != kNotByClass) {
           by_class[by_class_at[state] + k] = next;
         } else if (++children[state] > kListedChildren) {
@@ -178,7 +167,10 @@ NameMatcher::NameMatcher(const CountryTable& table) : table_(table) {
   // Breadth first, each state's failure state: the longest proper suffix of
   // its name that is a state, found from its parent's. A failure state is
   // shallower, so its best entry is complete when the state is reached.
-  const size_t states = best.size();
+  const size_t states = made;
+  for (auto* states_long : {&first_edge, &edge_next, &edge_child}) states_long->resize(states);
+  edge_class.resize(states);
+  best.resize(states);
   BuildArray<uint32_t> fail(states, 0, memory);
   // Every state once, the start state first (order[0] is 0).
   BuildArray<uint32_t> order(states, 0, memory);
