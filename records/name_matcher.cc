@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <cstdint>
-#include <memory_resource>
-#include <optional>
+#include <new>
 #include <vector>
 
 #include <sys/mman.h>
@@ -19,37 +19,6 @@ namespace {
 
 constexpr int kNone = INT_MAX;
 
-// The build's working arrays, from one block: on huge pages when they fill
-// one or more, for a fresh process would otherwise take a page fault for
-// every 4 KiB of them (on the shipped list, more time than the build's own
-// work), else from the heap. Arrays that outgrow the block take the heap.
-class BuildArena {
- public:
-  static constexpr size_t kMaxMapped = 4 * kHugePage;
-
-  explicit BuildArena(size_t bytes) {
-    if (bytes < kHugePage) return;
-    mapped_ = std::min(kMaxMapped, (bytes + kHugePage - 1) / kHugePage * kHugePage);
-    block_ = NewHugePages(mapped_);
-    if (block_ != nullptr) resource_.emplace(block_, mapped_, std::pmr::new_delete_resource());
-  }
-  ~BuildArena() {
-    resource_.reset();
-    if (block_ != nullptr) ::munmap(block_, mapped_);
-  }
-  BuildArena(const BuildArena&) = delete;
-  BuildArena& operator=(const BuildArena&) = delete;
-
-  std::pmr::memory_resource* Resource() {
-    return resource_ ? &*resource_ : std::pmr::new_delete_resource();
-  }
-
- private:
-  void* block_ = nullptr;
-  size_t mapped_ = 0;
-  std::optional<std::pmr::monotonic_buffer_resource> resource_;
-};
-
 }  // namespace
 
 int FindCountryEntry(const CountryTable& table, std::string_view country_field) {
@@ -58,6 +27,57 @@ int FindCountryEntry(const CountryTable& table, std::string_view country_field) 
     if (country_field.find(table.CountryName[i]) != std::string_view::npos) return i;
   }
   return 0;
+}
+
+// The build's working arrays, from one block: on huge pages when they fill
+// one or more, for a fresh process would otherwise take a page fault for
+// every 4 KiB of them (on the shipped list, more time than the build's own
+// work), else from the heap. Arrays that outgrow the block take the heap.
+class NameMatcher::BuildArena {
+ public:
+  static constexpr size_t kMaxMapped = 4 * kHugePage;
+
+  explicit BuildArena(size_t bytes) {
+    if (bytes < kHugePage) return;
+    mapped_ = std::min(kMaxMapped, (bytes + kHugePage - 1) / kHugePage * kHugePage);
+    block_ = static_cast<char*>(NewHugePages(mapped_));
+  }
+  ~BuildArena() {
+    if (block_ != nullptr) ::munmap(block_, mapped_);
+  }
+  BuildArena(const BuildArena&) = delete;
+  BuildArena& operator=(const BuildArena&) = delete;
+
+  void* Allocate(size_t bytes) {
+    constexpr size_t kAlign = alignof(std::max_align_t);
+    const size_t rounded = (bytes + kAlign - 1) / kAlign * kAlign;
+    if (block_ != nullptr && mapped_ - used_ >= rounded) {
+      void* const p = block_ + used_;
+      used_ += rounded;
+      return p;
+    }
+    return ::operator new(bytes);
+  }
+  // The block's bytes are given back with it.
+  void Free(void* p) {
+    const char* const c = static_cast<const char*>(p);
+    if (block_ == nullptr || c < block_ || c >= block_ + mapped_) ::operator delete(p);
+  }
+
+ private:
+  char* block_ = nullptr;
+  size_t mapped_ = 0;
+  size_t used_ = 0;
+};
+
+template <typename T>
+T* NameMatcher::BuildAllocator<T>::allocate(size_t n) {
+  return static_cast<T*>(arena->Allocate(n * sizeof(T)));
+}
+
+template <typename T>
+void NameMatcher::BuildAllocator<T>::deallocate(T* p, size_t) {
+  arena->Free(p);
 }
 
 template <typename Cell>
@@ -108,7 +128,7 @@ NameMatcher::NameMatcher(const CountryTable& table) : table_(table) {
   // Per state at most: the trie's 23 bytes (its edge included), then 20
   // for the passes after it. Declared first, so that it outlives the arrays.
   BuildArena arena(states_max * 43 + static_cast<size_t>(classes_) * 4 * 64);
-  std::pmr::memory_resource* const memory = arena.Resource();
+  const BuildAllocator<char> memory{&arena};
 
   // The trie of the names, its edges in a list per state (a state has few),
   // the newest first. The arrays are made at their largest at once, filled
