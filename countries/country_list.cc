@@ -13,7 +13,28 @@ namespace {
 
 constexpr int kListChannel = 1;
 constexpr std::string_view kListName = "Country.Lst";
-constexpr std::string_view kFieldSeparator = "|";
+constexpr char kFieldSeparator = '|';
+
+bool IsLeadIn(char c) { return c == ' ' || c == '\t' || c == '\0'; }
+
+// The field of `line` that starts at `at`, as NextToken cuts it (up to the
+// next bar, its lead-in kept; empty when only blanks, tabs and NULs are
+// left), into `field`, and `at` moved past its bar. A list of thousands of
+// lines is read at start-up: one search for the bar, no copy of the line.
+void NextField(std::string_view line, size_t& at, std::string& field) {
+  const size_t n = line.size();
+  size_t f = at;
+  while (f < n && IsLeadIn(line[f])) ++f;
+  if (f >= n) {
+    at = n;
+    field.clear();
+    return;
+  }
+  size_t bar = line.find(kFieldSeparator, f);
+  if (bar == std::string_view::npos) bar = n;
+  field.assign(line.data() + at, bar - at);
+  at = bar == n ? n : bar + 1;
+}
 
 }  // namespace
 
@@ -37,9 +58,8 @@ int ReadCountryList(std::string_view path, CountryTable& table) {
     column->Clear();
   }
   int left_out = 0;
-  std::string line;
   while (!AtEndOfFile(kListChannel)) {
-    ReadLine(kListChannel, line);
+    const std::string_view line = ReadLineView(kListChannel);
     if (table.EntryCount == kMaxCountryEntries) {
       // The table is full: further lines are read to the end (so a read
       // failure still shows) but stored nowhere.
@@ -47,10 +67,10 @@ int ReadCountryList(std::string_view path, CountryTable& table) {
       continue;
     }
     const int i = ++table.EntryCount;
-    int position = 1;
-    table.CountryName[i] = NextToken(position, line, kFieldSeparator);
-    table.FirstCode[i] = NextToken(position, line, kFieldSeparator);
-    table.SecondCode[i] = NextToken(position, line, kFieldSeparator);
+    size_t at = 0;
+    NextField(line, at, table.CountryName[i]);
+    NextField(line, at, table.FirstCode[i]);
+    NextField(line, at, table.SecondCode[i]);
   }
   CloseAllFiles();
   // The columns grew by doubling: what no entry uses is given back.

@@ -369,10 +369,17 @@ std::string NormalizeCountryCode(std::string_view text) {
 }
 
 void NormalizeTable(CountryTable& table) {
+  // Each text's normal form is never longer than the text, so it is copied
+  // back into the text's own room: a list of thousands of entries is
+  // normalised without an allocation per text.
+  std::string normal;
   for (int i = 1; i <= table.EntryCount; ++i) {
-    table.CountryName[i] = NormalizeCountryName(table.CountryName[i], TableTranslation);
+    std::string& name = table.CountryName[i];
+    NormalizeCountryName(name, TableTranslation, normal);
+    name.assign(normal);
     for (std::string* code : {&table.FirstCode[i], &table.SecondCode[i]}) {
-      *code = NormalizeCountryCode(*code);
+      NormalizeBytes(*code, TableTranslation, normal);
+      code->assign(normal);
     }
   }
 }

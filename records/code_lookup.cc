@@ -1,6 +1,6 @@
-// Country code lookup: each entry's codes prepared once, and for the codes
-// the entry of each field remembered, so that a field seen before costs a
-// hash and, nearly always, one probe.
+// Country code lookup: the entry of each field remembered, so that a field
+// seen before costs a hash and, nearly always, one probe; its codes are the
+// table's own, each empty one replaced by its default.
 #include "records/code_lookup.h"
 
 namespace {
@@ -8,23 +8,15 @@ namespace {
 constexpr std::string_view kDefaultFirstCode = "999";
 constexpr std::string_view kDefaultSecondCode = "XXX";
 
+const std::string& EmptyText() {
+  static const std::string empty;
+  return empty;
+}
+
 }  // namespace
 
 CodeLookup::CodeLookup(const CountryTable& table)
-    : matcher_(table), memo_(kMaxCachedFields, kMaxCachedLength) {
-  // Each entry's codes with the defaults already in place, entry 0 (no
-  // match) giving both defaults.
-  codes_.resize(static_cast<size_t>(table.EntryCount) + 1);
-  for (int i = 0; i <= table.EntryCount; ++i) {
-    Codes& c = codes_[static_cast<size_t>(i)];
-    if (i != 0) {
-      c.first = table.FirstCode[i];
-      c.second = table.SecondCode[i];
-    }
-    if (c.first.empty()) c.first = kDefaultFirstCode;
-    if (c.second.empty()) c.second = kDefaultSecondCode;
-  }
-}
+    : table_(table), matcher_(table), memo_(kMaxCachedFields, kMaxCachedLength) {}
 
 void CodeLookup::LookUpCodes(std::string_view country_field, std::string& first_code,
                              std::string& second_code) {
@@ -35,7 +27,9 @@ void CodeLookup::LookUpCodes(std::string_view country_field, std::string& first_
 
 void CodeLookup::CodesOfEntry(int entry, std::string& first_code,
                               std::string& second_code) const {
-  const Codes& codes = codes_[static_cast<size_t>(entry)];
-  first_code = codes.first;
-  second_code = codes.second;
+  // Entry 0 (no match) holds no codes, and gets both defaults.
+  const std::string& first = entry == 0 ? EmptyText() : table_.FirstCode[entry];
+  const std::string& second = entry == 0 ? EmptyText() : table_.SecondCode[entry];
+  first_code = first.empty() ? kDefaultFirstCode : std::string_view(first);
+  second_code = second.empty() ? kDefaultSecondCode : std::string_view(second);
 }

@@ -61,12 +61,7 @@ class CodeLookup {
   size_t CachedBytes() const { return memo_.key_bytes(); }
 
  private:
-  struct Codes {
-    std::string first;
-    std::string second;
-  };
-
+  const CountryTable& table_;
   NameMatcher matcher_;
-  std::vector<Codes> codes_;  // by entry, 0 for no match
   ByteMemo memo_;
 };

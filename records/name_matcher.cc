@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 #include <sys/mman.h>
@@ -25,6 +27,57 @@ int FindCountryEntry(const CountryTable& table, std::string_view country_field) 
     if (country_field.find(table.CountryName[i]) != std::string_view::npos) return i;
   }
   return 0;
+}
+
+// The build's working arrays, from one block: on huge pages when they fill
+// one or more, for a fresh process would otherwise take a page fault for
+// every 4 KiB of them (on the shipped list, more time than the build's own
+// work), else from the heap. Arrays that outgrow the block take the heap.
+class NameMatcher::BuildArena {
+ public:
+  static constexpr size_t kMaxMapped = 4 * kHugePage;
+
+  explicit BuildArena(size_t bytes) {
+    if (bytes < kHugePage) return;
+    mapped_ = std::min(kMaxMapped, (bytes + kHugePage - 1) / kHugePage * kHugePage);
+    block_ = static_cast<char*>(NewHugePages(mapped_));
+  }
+  ~BuildArena() {
+    if (block_ != nullptr) ::munmap(block_, mapped_);
+  }
+  BuildArena(const BuildArena&) = delete;
+  BuildArena& operator=(const BuildArena&) = delete;
+
+  void* Allocate(size_t bytes) {
+    constexpr size_t kAlign = alignof(std::max_align_t);
+    const size_t rounded = (bytes + kAlign - 1) / kAlign * kAlign;
+    if (block_ != nullptr && mapped_ - used_ >= rounded) {
+      void* const p = block_ + used_;
+      used_ += rounded;
+      return p;
+    }
+    return ::operator new(bytes);
+  }
+  // The block's bytes are given back with it.
+  void Free(void* p) {
+    const char* const c = static_cast<const char*>(p);
+    if (block_ == nullptr || c < block_ || c >= block_ + mapped_) ::operator delete(p);
+  }
+
+ private:
+  char* block_ = nullptr;
+  size_t mapped_ = 0;
+  size_t used_ = 0;
+};
+
+template <typename T>
+T* NameMatcher::BuildAllocator<T>::allocate(size_t n) {
+  return static_cast<T*>(arena->Allocate(n * sizeof(T)));
+}
+
+template <typename T>
+void NameMatcher::BuildAllocator<T>::deallocate(T* p, size_t) {
+  arena->Free(p);
 }
 
 template <typename Cell>
@@ -72,47 +125,59 @@ NameMatcher::NameMatcher(const CountryTable& table) : table_(table) {
     scan_ = true;
     return;
   }
+  // Per state at most: the trie's 23 bytes (its edge included), then 20
+  // for the passes after it. Declared first, so that it outlives the arrays.
+  BuildArena arena(states_max * 43 + static_cast<size_t>(classes_) * 4 * 64);
+  const BuildAllocator<char> memory{&arena};
 
   // The trie of the names, its edges in a list per state (a state has few),
-  // the newest first.
+  // the newest first. The arrays are made at their largest at once, filled
+  // as the states come: the edge into state s is edge s - 1.
   constexpr uint32_t kNoEdge = UINT32_MAX;
-  std::vector<uint32_t> first_edge;
-  std::vector<uint32_t> edge_next, edge_child;
-  std::vector<uint16_t> edge_class;
-  std::vector<int> best;
-  first_edge.reserve(states_max);
-  best.reserve(states_max);
-  edge_next.reserve(states_max);
-  edge_child.reserve(states_max);
-  edge_class.reserve(states_max);
-  first_edge.push_back(kNoEdge);
-  best.push_back(kNone);
+  BuildArray<uint32_t> first_edge(states_max, kNoEdge, memory);
+  BuildArray<uint32_t> edge_next(states_max, 0, memory), edge_child(states_max, 0, memory);
+  BuildArray<uint16_t> edge_class(states_max, 0, memory);
+  BuildArray<int> best(states_max, kNone, memory);
   // The state a trie edge of class k leads to from `state`, or 0 for none
-  // (the start state is never the target of a trie edge).
-  // The start state has an edge for nearly every class, and is asked most:
-  // its children are kept by class as well.
-  std::vector<uint32_t> start_child(static_cast<size_t>(classes_), 0);
+  // (the start state is never the target of a trie edge). A state with
+  // more than kListedChildren children (the start state, the first letters
+  // of many names), which the build asks most, keeps them by class as well.
+  constexpr size_t kListedChildren = 4;
+  constexpr uint32_t kNotByClass = UINT32_MAX;
+  const size_t classes = static_cast<size_t>(classes_);
+  BuildArray<uint8_t> children(states_max, 0, memory);
+  BuildArray<uint32_t> by_class_at(states_max, kNotByClass, memory);
+  BuildArray<uint32_t> by_class(classes, 0, memory);
+  by_class_at[0] = 0;
   auto child = [&](uint32_t state, uint16_t k) -> uint32_t {
-    if (state == 0) return start_child[k];
+    if (by_class_at[state] != kNotByClass) return by_class[by_class_at[state] + k];
     for (uint32_t e = first_edge[state]; e != kNoEdge; e = edge_next[e]) {
       if (edge_class[e] == k) return edge_child[e];
     }
     return 0;
   };
+  uint32_t made = 1;  // states
   for (int i = 1; i <= table.EntryCount; ++i) {
     uint32_t state = 0;
     for (unsigned char c : table.CountryName[i]) {
       const uint16_t k = byte_class_[c];
       uint32_t next = child(state, k);
       if (next == 0) {
-        next = static_cast<uint32_t>(best.size());
-        first_edge.push_back(kNoEdge);
-        best.push_back(kNone);
-        edge_class.push_back(k);
-        edge_child.push_back(next);
-        edge_next.push_back(first_edge[state]);
-        first_edge[state] = static_cast<uint32_t>(edge_child.size() - 1);
-        if (state == 0) start_child[k] = next;
+        next = made++;
+        const uint32_t edge = next - 1;
+        edge_class[edge] = k;
+        edge_child[edge] = next;
+        edge_next[edge] = first_edge[state];
+        first_edge[state] = edge;
+        if (by_class_at[state] != kNotByClass) {
+          by_class[by_class_at[state] + k] = next;
+        } else if (++children[state] > kListedChildren) {
+          by_class_at[state] = static_cast<uint32_t>(by_class.size());
+          by_class.resize(by_class.size() + classes, 0);
+          for (uint32_t e = first_edge[state]; e != kNoEdge; e = edge_next[e]) {
+            by_class[by_class_at[state] + edge_class[e]] = edge_child[e];
+          }
+        }
       }
       state = next;
     }
@@ -122,10 +187,13 @@ NameMatcher::NameMatcher(const CountryTable& table) : table_(table) {
   // Breadth first, each state's failure state: the longest proper suffix of
   // its name that is a state, found from its parent's. A failure state is
   // shallower, so its best entry is complete when the state is reached.
-  const size_t states = best.size();
-  std::vector<uint32_t> fail(states, 0);
+  const size_t states = made;
+  for (auto* states_long : {&first_edge, &edge_next, &edge_child}) states_long->resize(states);
+  edge_class.resize(states);
+  best.resize(states);
+  BuildArray<uint32_t> fail(states, 0, memory);
   // Every state once, the start state first (order[0] is 0).
-  std::vector<uint32_t> order(states, 0);
+  BuildArray<uint32_t> order(states, 0, memory);
   size_t ordered = 1;
   for (size_t head = 0; head < ordered; ++head) {
     const uint32_t state = order[head];
@@ -151,8 +219,8 @@ NameMatcher::NameMatcher(const CountryTable& table) : table_(table) {
   // part the rows go breadth first, so that the shallow states, where a
   // walk spends most of its steps, lie together (in few pages and cache
   // lines) however long the list.
-  std::vector<uint32_t> preorder(states, 0);
-  std::vector<uint32_t> stack(states, 0);  // stack[0] is the start state
+  BuildArray<uint32_t> preorder(states, 0, memory);
+  BuildArray<uint32_t> stack(states, 0, memory);  // stack[0] is the start state
   size_t preordered = 0;
   for (size_t top = 1; top > 0;) {
     const uint32_t state = stack[--top];
@@ -161,7 +229,7 @@ NameMatcher::NameMatcher(const CountryTable& table) : table_(table) {
       stack[top++] = edge_child[e];
     }
   }
-  std::vector<uint32_t> place(states, 0);
+  BuildArray<uint32_t> place(states, 0, memory);
   uint32_t placed = 1;
   for (const uint32_t state : preorder) {
     if (state != 0 && best[state] == kNone) place[state] = placed++;
@@ -170,7 +238,6 @@ NameMatcher::NameMatcher(const CountryTable& table) : table_(table) {
   for (const uint32_t state : preorder) {
     if (state != 0 && best[state] != kNone) place[state] = placed++;
   }
-  const size_t classes = static_cast<size_t>(classes_);
   const size_t width = (classes + 2) / 2 * 2;
   // Each state's moves are its failure state's, whose row is filled first,
   // but for its trie edges; the start state's other moves lead to itself.
@@ -181,15 +248,15 @@ NameMatcher::NameMatcher(const CountryTable& table) : table_(table) {
       auto* row = &rows[place[state] * row_cells];
       row[0] = best_of(best[state]);
       if (state != 0) {
-        std::copy_n(&rows[place[fail[state]] * row_cells + 1], classes, row + 1);
+        // The failure state's row ends with the same padding.
+        std::copy_n(&rows[place[fail[state]] * row_cells + 1], row_cells - 1, row + 1);
       } else {
-        std::fill_n(row + 1, classes, move_of(0));
+        std::fill_n(row + 1, row_cells - 1, move_of(0));
       }
       for (uint32_t e = first_edge[state]; e != kNoEdge; e = edge_next[e]) {
         row[1 + edge_class[e]] = move_of(place[edge_child[e]]);
       }
       row[1 + kLeftOut] = move_of(place[state]);
-      std::fill(row + 1 + classes, row + row_cells, move_of(0));
     }
   };
   static_assert(kMaxCountryEntries < 0xFFFF);
@@ -226,13 +293,13 @@ NameMatcher::NameMatcher(const CountryTable& table) : table_(table) {
 // pointer (a known false alarm of -Wfree-nonheap-object).
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wfree-nonheap-object"
-bool NameMatcher::BuildChains(const std::vector<uint32_t>& order,
-                              const std::vector<uint32_t>& preorder,
-                              const std::vector<uint32_t>& fail, const std::vector<int>& best,
-                              const std::vector<uint32_t>& first_edge,
-                              const std::vector<uint32_t>& edge_next,
-                              const std::vector<uint32_t>& edge_child,
-                              const std::vector<uint16_t>& edge_class, size_t width) {
+bool NameMatcher::BuildChains(const BuildArray<uint32_t>& order,
+                              const BuildArray<uint32_t>& preorder,
+                              const BuildArray<uint32_t>& fail, const BuildArray<int>& best,
+                              const BuildArray<uint32_t>& first_edge,
+                              const BuildArray<uint32_t>& edge_next,
+                              const BuildArray<uint32_t>& edge_child,
+                              const BuildArray<uint16_t>& edge_class, size_t width) {
   constexpr uint32_t kNoEdge = UINT32_MAX;
   const size_t states = order.size();
   const size_t classes = static_cast<size_t>(classes_);

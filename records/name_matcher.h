@@ -129,10 +129,25 @@ class NameMatcher {
   // The chained table of a trie too large for the narrow ones (the
   // members say how it is kept); false when it would take more than
   // kMaxCells cells.
-  bool BuildChains(const std::vector<uint32_t>& order, const std::vector<uint32_t>& preorder,
-                   const std::vector<uint32_t>& fail, const std::vector<int>& best,
-                   const std::vector<uint32_t>& first_edge, const std::vector<uint32_t>& edge_next,
-                   const std::vector<uint32_t>& edge_child, const std::vector<uint16_t>& edge_class,
+  // The build's working memory, and its arrays.
+  class BuildArena;
+  template <typename T>
+  struct BuildAllocator {
+    using value_type = T;
+    BuildArena* arena;
+    BuildAllocator(BuildArena* a) : arena(a) {}  // NOLINT: as the vectors take it
+    template <typename U>
+    BuildAllocator(const BuildAllocator<U>& other) : arena(other.arena) {}  // NOLINT
+    T* allocate(size_t n);
+    void deallocate(T* p, size_t n);
+    bool operator==(const BuildAllocator& other) const { return arena == other.arena; }
+  };
+  template <typename T>
+  using BuildArray = std::vector<T, BuildAllocator<T>>;
+  bool BuildChains(const BuildArray<uint32_t>& order, const BuildArray<uint32_t>& preorder,
+                   const BuildArray<uint32_t>& fail, const BuildArray<int>& best,
+                   const BuildArray<uint32_t>& first_edge, const BuildArray<uint32_t>& edge_next,
+                   const BuildArray<uint32_t>& edge_child, const BuildArray<uint16_t>& edge_class,
                    size_t width);
   static constexpr uint32_t kWholeRowDepth = 2;
   static constexpr size_t kMaxRecordMoves = 4;

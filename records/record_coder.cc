@@ -28,25 +28,45 @@ RecordCoder::RecordCoder(const RunSettings& settings, const CountryTable& table)
       lookup_(table),
       memo_(kMaxRememberedFields, kMaxRememberedLength, ByteMemo::Pages::kAtStart) {
   // A record of no bytes gets exactly the codes part as its output record.
-  // First that of a field with no lookup, with blank codes.
+  // First that of a field with no lookup, with blank codes, then that of
+  // each entry. Each distinct one is formed into one block, and each
+  // entry keeps the number of its own: a list of thousands of entries
+  // holds a few hundred distinct codes, whose tails then stay in the
+  // nearest cache while the records are copied.
   RecordState empty;
-  FormOutputRecord(settings, empty, tails_.emplace_back());
+  std::vector<std::pair<size_t, size_t>> spans;  // in tail_bytes_
+  std::string tail;
+  const auto keep = [&] {
+    spans.emplace_back(tail_bytes_.size(), tail.size());
+    tail_bytes_ += tail;
+    return spans.size() - 1;
+  };
+  FormOutputRecord(settings, empty, tail);
+  tail_of_.push_back(static_cast<uint16_t>(keep()));
+  ByteMemo distinct(static_cast<size_t>(table.EntryCount) + 1, kMaxRememberedLength);
   for (int entry = 0; entry <= table.EntryCount; ++entry) {
     lookup_.CodesOfEntry(entry, empty.RecordFirstCode, empty.RecordSecondCode);
-    FormOutputRecord(settings, empty, tails_.emplace_back());
+    FormOutputRecord(settings, empty, tail);
+    // A tail too long to be remembered is kept once more: the same bytes.
+    const int at = distinct.FindOrAdd(
+        tail, [&](std::string_view) { return static_cast<int>(keep()) - kTailBias; });
+    tail_of_.push_back(static_cast<uint16_t>(at + kTailBias));
   }
-  tail_views_.assign(tails_.begin(), tails_.end());
+  tail_bytes_.shrink_to_fit();
+  for (const auto& [at, size] : spans) tail_views_.emplace_back(tail_bytes_.data() + at, size);
 }
 
-size_t RecordCoder::TailOfEntry(int entry) {
+size_t RecordCoder::TailOfEntry(int entry) const {
   // An empty normalised field (-1) gets the codes part of no lookup, the
   // first.
-  return static_cast<size_t>(entry + 1);
+  return tail_of_[static_cast<size_t>(entry + 1)];
 }
 
 int RecordCoder::Compute(std::string_view raw_field) {
-  return lookup_.FindRecordFieldEntry(raw_field);
+  return static_cast<int>(TailOfEntry(lookup_.FindRecordFieldEntry(raw_field))) - kTailBias;
 }
+
+size_t RecordCoder::TailOfValue(int value) { return static_cast<size_t>(value + kTailBias); }
 
 template <bool kFixed>
 std::string_view RecordCoder::FieldOf(std::string_view line, size_t start, size_t length) const {
@@ -126,7 +146,7 @@ void RecordCoder::CodeLines(const std::string_view* lines, size_t n, std::string
       tails[i] = std::string_view();
       continue;
     }
-    tails[i] = views[TailOfEntry(memo_.FindOrAdd(std::string_view(fields[i].data, fields[i].size),
+    tails[i] = views[TailOfValue(memo_.FindOrAdd(std::string_view(fields[i].data, fields[i].size),
                                                  probes[i],
                                                  [this](std::string_view r) { return Compute(r); }))];
   }
@@ -137,7 +157,7 @@ std::string_view RecordCoder::Codes(std::string_view record_line) {
   if (fixed_ && !extractable_) FixedFieldBytes(record_line, settings_);
   const std::string_view raw = fixed_ ? FieldOf<true>(record_line, field_start_, field_length_)
                                       : FieldOf<false>(record_line, 0, 0);
-  return tail_views_[TailOfEntry(
+  return tail_views_[TailOfValue(
       memo_.FindOrAdd(raw, [this](std::string_view r) { return Compute(r); }))];
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,11 +53,16 @@ class RecordCoder final : public RecordTail {
   size_t RememberedFields() const { return memo_.keys(); }
 
  private:
-  // The entry of a raw field, -1 for an empty one: the memo keeps it, which
-  // holds -1 to kMaxCountryEntries where the tails' indices would not fit.
+  // The number of a raw field's tail less kTailBias, as the memo keeps it:
+  // its values run from -32768, and a list of kMaxCountryEntries entries
+  // may have kMaxCountryEntries + 2 distinct tails. A remembered field then
+  // costs no load of its entry's tail number.
+  static constexpr int kTailBias = 32768;
+  static_assert(kMaxCountryEntries + 2 <= 65536);
   int Compute(std::string_view raw_field);
+  static size_t TailOfValue(int value);
   // The tail of the entry a lookup gave (-1: an empty field).
-  static size_t TailOfEntry(int entry);
+  size_t TailOfEntry(int entry) const;
   std::string_view Codes(std::string_view record_line);
   // The raw field of a line: the fixed field at `start`, of at most
   // `length` bytes, or the delimited one.
@@ -79,9 +85,11 @@ class RecordCoder final : public RecordTail {
   size_t field_start_, field_length_;  // of a fixed field, from 0
   DelimitedWalk walk_;                 // of a delimited one
   CodeLookup lookup_;
-  // First the codes of a record whose field is empty (no lookup), then by
-  // entry, 0 for no match: TailOfEntry.
-  std::vector<std::string> tails_;
-  std::vector<std::string_view> tail_views_;  // of tails_, one load less
+  // The distinct tails, one after another, and a view of each; by entry
+  // + 1, the number of its tail: first that of a record whose field is
+  // empty (no lookup), then of each entry, 0 for no match (TailOfEntry).
+  std::string tail_bytes_;
+  std::vector<std::string_view> tail_views_;
+  std::vector<uint16_t> tail_of_;
   ByteMemo memo_;
 };

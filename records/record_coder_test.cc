@@ -163,6 +163,39 @@ TEST(RecordCoderTest, TailIsWhatThePlainStepsForm) {
   }
 }
 
+// Entries that share their codes share a tail; codes that differ only in
+// where the same bytes fall, or whose tails are too long to be told apart
+// by their bytes' memo, still get their own.
+TEST(RecordCoderTest, EntriesSharingCodesAndEntriesNearlySo) {
+  CountryTable table;
+  const std::string long_code(RecordCoder::kMaxRememberedLength + 6, '7');
+  const std::vector<std::vector<std::string>> rows = {
+      {"NIGERIA", "566", "NGA"},  {"NIGERIJA", "566", "NGA"}, {"NIJERYA", "566", "NGA"},
+      {"ALPHA", "A|", "B"},       {"BETA", "A", "|B"},        {"GAMMA", "AB", ""},
+      {"DELTA", "", "AB"},        {"EPSILON", "999", "XXX"},  {"ZETA", long_code, "L"},
+      {"ETA", long_code, "L"},    {"THETA", long_code + "8", "L"}, {"IOTA", "566", "NGA"}};
+  for (const auto& r : rows) {
+    ++table.EntryCount;
+    table.CountryName[table.EntryCount] = r[0];
+    table.FirstCode[table.EntryCount] = r[1];
+    table.SecondCode[table.EntryCount] = r[2];
+  }
+  for (const char* format : {"F", "D"}) {
+    RunSettings settings;
+    settings.SourceFormat = format;
+    settings.FieldStart = 1;
+    settings.FieldLength = 12;
+    settings.FieldDelimiter = ",";
+    settings.FieldNumber = 1;
+    RecordCoder coder(settings, table);
+    for (const auto& r : rows) {
+      for (const std::string& line : {r[0], "KAPPA"s, ""s, ","s}) {
+        ASSERT_EQ(coder.CodesFor(line), PlainTail(settings, table, line)) << format << ": " << line;
+      }
+    }
+  }
+}
+
 // More distinct fields than the coder remembers, and fields too long to be
 // remembered: the answers stay those of the plain steps.
 TEST(RecordCoderTest, PastWhatItRemembersTheAnswersStayRight) {
