@@ -304,14 +304,9 @@ int Audit(const Options& options, const std::string& list_path, const std::strin
                  "LF (sed 's/\\r*$/\\r/' converts)\n",
                  kProgram, shown.c_str(), Records(audit.BareLfRecords(), "holds", "hold").c_str());
   }
-  try {
-    const std::string column = ColumnWarningOfFile(path, options.layout);
-    if (!column.empty()) {
-      std::fprintf(stderr, "%s: warning: %s: %s\n", kProgram, shown.c_str(), column.c_str());
-    }
-  } catch (const RunError& error) {
-    CannotRead(shown, error, false);
-    return 2;
+  const std::string column = audit.ColumnWarning();
+  if (!column.empty()) {
+    std::fprintf(stderr, "%s: warning: %s: %s\n", kProgram, shown.c_str(), column.c_str());
   }
   for (const std::string& line : audit.Report(options.all)) std::printf("%s\n", line.c_str());
   std::fflush(stdout);

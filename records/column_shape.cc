@@ -4,14 +4,8 @@
 #include <algorithm>
 
 #include "console/shown_text.h"
-#include "console/text_file.h"
-#include "records/field_extraction.h"
-#include "records/name_audit.h"
-#include "util/text_utils.h"
 
 namespace {
-
-constexpr int kInputChannel = 1;
 
 bool Digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -79,26 +73,4 @@ std::string ColumnShape::Warning(const RunSettings& layout) const {
             std::to_string(examples_[i].line) + ")";
   }
   return text + "; check " + check;
-}
-
-std::string ColumnWarningOfFile(std::string_view path, const RunSettings& layout) {
-  ColumnShape shape;
-  OpenTextFile(path, kInputChannel, FileMode::kInput);
-  try {
-    std::string line;
-    int64_t line_number = 1;  // as an editor counts: a LF alone ends a line too
-    for (bool first = true; !AtEndOfFile(kInputChannel); first = false) {
-      ReadLine(kInputChannel, line);
-      if (!IsBlankText(line)) {
-        const std::string_view record = first ? WithoutByteOrderMark(line) : line;
-        shape.Add(CountryFieldAsWritten(record, layout), line_number);
-      }
-      line_number += 1 + std::count(line.begin(), line.end(), '\n');
-    }
-  } catch (...) {
-    CloseAllFiles();
-    throw;
-  }
-  CloseAllFiles();
-  return shape.Warning(layout);
 }

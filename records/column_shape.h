@@ -48,9 +48,3 @@ class ColumnShape {
   };
   Example examples_[2];
 };
-
-// Reads every line of the mailing list `path` on channel 1 as QUELVAR
-// reads its input (the first without its byte order mark), takes each
-// record's country field as `layout` says and gives ColumnShape's warning;
-// closes every channel. Raises the run-time errors of opening and reading.
-std::string ColumnWarningOfFile(std::string_view path, const RunSettings& layout);

@@ -1,5 +1,5 @@
-// The audit's column check: what a field looks like, when the share of
-// wrong-looking fields warns, and the warning of a whole file.
+// The audit's column check: what a field looks like, and when the share of
+// wrong-looking fields warns.
 #include "records/column_shape.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "util/scratch_dir_for_tests.h"
 
 namespace {
 
@@ -81,27 +80,6 @@ TEST(ColumnShapeTest, WarningNamesTheFieldTheShareAndTwoExamples) {
   EXPECT_NE(warning.find("check the start byte and the length"), std::string::npos);
   RunSettings whole_line;
   EXPECT_EQ(shape.Warning(whole_line), "");
-}
-
-// The file is read as QUELVAR reads it: the byte order mark is no part of
-// the first field, blank lines are no records, lines counted as an editor
-// counts them (a LF alone inside a record ends an editor's line).
-TEST(ColumnShapeTest, FileWarningReadsTheFieldsAsTheRecordLoop) {
-  ScratchDir dir;
-  const std::string path = dir.Write(
-      "list.csv",
-      "\xEF\xBB\xBF"
-      "anna@example.org,France\r\n"
-      "\r\n"
-      "x\ny,+33 1 23 45 67 89\r\n"
-      "Bo,,Spain\r\n");
-  EXPECT_EQ(ColumnWarningOfFile(path, Delimited(2)),
-            "field 2 looks like another column: in 1 of 2 records with the field not empty "
-            "(50%) it holds an e-mail address, a telephone number or a postcode, such as "
-            "\"+33 1 23 45 67 89\" (line 3); check the field number and the delimiter");
-  // Field 1 of the first record is the address without the mark.
-  const std::string first = ColumnWarningOfFile(path, Delimited(1));
-  EXPECT_NE(first.find("\"anna@example.org\" (line 1)"), std::string::npos) << first;
 }
 
 }  // namespace

@@ -168,6 +168,7 @@ void NameAudit::Add(std::string_view record_line, bool first_line) {
     ++other_high_records_;
   }
   const std::string_view raw = CountryFieldAsWritten(record_line, layout_);
+  column_.Add(raw, line);
   const std::string_view written = TrimBlankEnds(raw);
   auto slot = index_.find(written);
   if (slot == index_.end()) {

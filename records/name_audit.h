@@ -15,6 +15,7 @@
 #include "countries/known_names.h"
 #include "countries/list_lines.h"
 #include "records/code_lookup.h"
+#include "records/column_shape.h"
 #include "records/run_settings.h"
 
 // The country field of `record_line` as written, before normalisation: for
@@ -80,6 +81,10 @@ class NameAudit {
   // Nothing unmatched and nothing suspect.
   bool Clean() const { return records_in_[0] == 0 && records_in_[1] == 0; }
 
+  // ColumnShape's warning over the country fields of every record added:
+  // the empty text, or the sign of a wrong field number or start byte.
+  std::string ColumnWarning() const { return column_.Warning(layout_); }
+
   int64_t Records() const { return records_; }
   // Records whose bytes are UTF-8 with a multi-byte sequence, and records
   // with bytes above 127 that are not UTF-8.
@@ -121,6 +126,7 @@ class NameAudit {
   int64_t records_ = 0;
   int64_t next_line_ = 1;  // where the next line given to Add starts
   int64_t records_in_[4] = {};
+  ColumnShape column_;
   int64_t utf8_records_ = 0;
   int64_t other_high_records_ = 0;
   int64_t bare_lf_records_ = 0;

@@ -11,6 +11,7 @@
 
 #include "countries/normalize.h"
 #include "records/field_extraction.h"
+#include "util/scratch_dir_for_tests.h"
 
 namespace {
 
@@ -252,6 +253,33 @@ TEST(NameAuditTest, FirstLinesAreTheEditorsLinesOfTheMailingList) {
                 "matched\t1\tFrance\t250 FRA\t2\tFRANCE\t5",
                 "matched\t1\tFrance\xE2\x99\xAAg\t250 FRA\t2\tFRANCE\t8",
                 "total\t5 records\t5 fields\t3 unmatched\t0 suspect\t0 empty"}));
+}
+
+// The column check sees the file as QUELVAR reads it: the byte order mark is
+// no part of the first field, blank lines are no records, lines counted as
+// an editor counts them (a LF alone inside a record ends an editor's line).
+TEST(NameAuditTest, ColumnWarningReadsTheFieldsAsTheRecordLoop) {
+  ScratchDir dir;
+  const std::string path = dir.Write(
+      "list.csv",
+      "\xEF\xBB\xBF"
+      "anna@example.org,France\r\n"
+      "\r\n"
+      "x\ny,+33 1 23 45 67 89\r\n"
+      "Bo,,Spain\r\n");
+  const Fixture f;
+  const auto warning = [&](int16_t field) {
+    NameAudit audit(f.table, f.as_read, f.lines, f.known, Delimited(",", field));
+    audit.AddFile(path);
+    return audit.ColumnWarning();
+  };
+  EXPECT_EQ(warning(2),
+            "field 2 looks like another column: in 1 of 2 records with the field not empty "
+            "(50%) it holds an e-mail address, a telephone number or a postcode, such as "
+            "\"+33 1 23 45 67 89\" (line 3); check the field number and the delimiter");
+  // Field 1 of the first record is the address without the mark.
+  const std::string first = warning(1);
+  EXPECT_NE(first.find("\"anna@example.org\" (line 1)"), std::string::npos) << first;
 }
 
 TEST(NameAuditTest, CountsWhatTheWarningsNeed) {
