@@ -13,28 +13,7 @@ namespace {
 
 constexpr int kListChannel = 1;
 constexpr std::string_view kListName = "Country.Lst";
-constexpr char kFieldSeparator = '|';
-
-bool IsLeadIn(char c) { return c == ' ' || c == '\t' || c == '\0'; }
-
-// The field of `line` that starts at `at`, as NextToken cuts it (up to the
-// next bar, its lead-in kept; empty when only blanks, tabs and NULs are
-// left), into `field`, and `at` moved past its bar. A list of thousands of
-// lines is read at start-up: one search for the bar, no copy of the line.
-void NextField(std::string_view line, size_t& at, std::string& field) {
-  const size_t n = line.size();
-  size_t f = at;
-  while (f < n && IsLeadIn(line[f])) ++f;
-  if (f >= n) {
-    at = n;
-    field.clear();
-    return;
-  }
-  size_t bar = line.find(kFieldSeparator, f);
-  if (bar == std::string_view::npos) bar = n;
-  field.assign(line.data() + at, bar - at);
-  at = bar == n ? n : bar + 1;
-}
+constexpr std::string_view kFieldSeparator = "|";
 
 }  // namespace
 
@@ -67,10 +46,10 @@ int ReadCountryList(std::string_view path, CountryTable& table) {
       continue;
     }
     const int i = ++table.EntryCount;
-    size_t at = 0;
-    NextField(line, at, table.CountryName[i]);
-    NextField(line, at, table.FirstCode[i]);
-    NextField(line, at, table.SecondCode[i]);
+    int position = 1;
+    NextToken(position, line, kFieldSeparator, table.CountryName[i]);
+    NextToken(position, line, kFieldSeparator, table.FirstCode[i]);
+    NextToken(position, line, kFieldSeparator, table.SecondCode[i]);
   }
   CloseAllFiles();
   // The columns grew by doubling: what no entry uses is given back.

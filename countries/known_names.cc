@@ -204,10 +204,6 @@ KnownNames::Words KnownNames::JudgeWords(std::string_view first_code, std::strin
 
 bool KnownNames::IsNameOf(std::string_view first_code, std::string_view second_code,
                           std::string_view field) const {
-  auto country = by_alpha3_.find(std::string(second_code));
-  if (country == by_alpha3_.end()) {
-    country = by_numeric_.find(std::string(first_code));
-    if (country == by_numeric_.end()) return false;
-  }
-  return names_.contains(Key(country->second, field));
+  const std::string country = CountryOfCodes(first_code, second_code);
+  return !country.empty() && names_.contains(Key(country, field));
 }

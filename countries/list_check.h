@@ -1,7 +1,8 @@
 // The faults of a country list as QUELVAR would load it: entries that can
 // never match, empty and duplicate names, names in UTF-8 among code page
 // 850 ones, codes of the wrong form, lines beyond the table's last entry,
-// and of the file: no entries at all, line ends that are a bare LF.
+// and of the file: no entries at all, line ends that are a bare LF, a first
+// line written as an entry, a line too long for QUELVAR to read.
 #pragma once
 
 #include <string>

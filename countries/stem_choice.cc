@@ -823,10 +823,6 @@ bool ChooseCountryList(std::string_view hand_source, const NameCorpus& corpus,
 
 // ---- Whole names and guards ------------------------------------------------
 
-bool ChooseWholeNameList(std::string_view hand_source, const NameCorpus& corpus,
-                         const StemChoiceOptions& options, StemChoice& choice,
-                         std::vector<std::string>& errors);
-
 namespace {
 
 // Entries shorter than this (as compared) are kept only for a name the list
@@ -836,7 +832,7 @@ constexpr int kMaxFixRounds = 12;
 // The town fields the order may leave with another country's codes.
 constexpr size_t kMaxTownClashes = 10;
 
-enum class TextKind { kName, kSubdivisionLine, kTown, kNever };
+enum class TextKind { kName, kSubdivisionLine, kNever };
 
 // A text a record field may hold, as QUELVAR compares it.
 struct WholeText {
@@ -1532,8 +1528,9 @@ bool WholeNameChooser::Run(const CountrySource& source, StemChoice& choice) {
     const int first = FirstOf(m, rank);
     if (first >= 0) continue;
     std::string why = "no entry";
+    const std::string compared = NormalizeCountryName(t.field, TableTranslation);
     for (const WholeEntry& e : entries_) {
-      if (e.dropped && e.stem == NormalizeCountryName(t.field, TableTranslation) && !e.why.empty()) {
+      if (e.dropped && e.stem == compared && !e.why.empty()) {
         why = e.why;
         break;
       }

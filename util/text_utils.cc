@@ -32,24 +32,31 @@ std::string RemoveBlanks(std::string_view text) {
 }
 
 std::string NextToken(int& position, std::string_view text, std::string_view delimiters) {
+  std::string token;
+  NextToken(position, text, delimiters, token);
+  return token;
+}
+
+void NextToken(int& position, std::string_view text, std::string_view delimiters,
+               std::string& token) {
+  token.clear();
   const int n = static_cast<int>(text.size());
-  if (n == 0) return {};
+  if (n == 0) return;
   const std::string_view set = delimiters.substr(0, kMaxDelimiters);
   const int s = position < 1 ? 1 : position;
-  if (s > n) return {};
+  if (s > n) return;
   int f = s;
   while (f <= n && IsLeadIn(text[f - 1])) ++f;
   if (f > n) {
     position = n + 1;
-    return {};
+    return;
   }
-  int d = f;
-  while (d <= n && set.find(text[d - 1]) == std::string_view::npos) ++d;
-  // d is now the delimiter's position, or n + 1 when none ended the token:
-  // in both cases the token ends before d and the position moves past it.
-  std::string token(text.substr(s - 1, d - s));
+  // d is the delimiter's position, or n + 1 when none ends the token: in
+  // both cases the token ends before d and the position moves past it.
+  const size_t found = set.empty() ? std::string_view::npos : text.find_first_of(set, f - 1);
+  const int d = found == std::string_view::npos ? n + 1 : static_cast<int>(found) + 1;
+  token.assign(text.substr(s - 1, d - s));
   position = d > n ? n + 1 : d + 1;
-  return token;
 }
 
 int TextLength(std::string_view text) { return static_cast<int>(text.size()); }

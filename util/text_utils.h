@@ -19,6 +19,10 @@ std::string RemoveBlanks(std::string_view text);
 // lead-in characters remain. An empty text, or a position already past the
 // end, gives the empty text and leaves `position` as it was.
 std::string NextToken(int& position, std::string_view text, std::string_view delimiters);
+// The same into `token`, whose room is reused: for the country list, whose
+// thousands of lines are cut at start-up.
+void NextToken(int& position, std::string_view text, std::string_view delimiters,
+               std::string& token);
 
 // The number of characters of the text.
 int TextLength(std::string_view text);
