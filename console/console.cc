@@ -661,17 +661,8 @@ void PauseAtExitForTests() {
   const char* value = std::getenv("QUELVAR_TEST_EXIT_PAUSE_MS");
   if (value == nullptr) return;
   const int64_t deadline = NowMs() + std::atoi(value);
-  sigset_t pending;
   const timespec tick{0, 1000000};
-  for (;;) {
-    sigemptyset(&pending);
-    sigpending(&pending);
-    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGWINCH, SIGTSTP}) {
-      if (sigismember(&pending, s)) return;
-    }
-    if (NowMs() >= deadline) return;
-    nanosleep(&tick, nullptr);
-  }
+  while (!HandledSignalPending() && NowMs() < deadline) nanosleep(&tick, nullptr);
 }
 
 }  // namespace

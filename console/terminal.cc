@@ -146,6 +146,16 @@ void RestoreSignalHandlers() {
   g_display_fd = -1;
 }
 
+bool HandledSignalPending() {
+  sigset_t pending;
+  sigemptyset(&pending);
+  sigpending(&pending);
+  for (int s : kHandled) {
+    if (sigismember(&pending, s)) return true;
+  }
+  return false;
+}
+
 void HoldSignalsUntilExit() {
   sigset_t handled = HandledSet();
   sigprocmask(SIG_BLOCK, &handled, nullptr);

@@ -17,6 +17,8 @@
 // `display_fd` is the terminal that gets the cursor reset when a crash ends
 // the program (-1: none).
 void InstallSignalHandlers(int display_fd);
+// The signal actions from before InstallSignalHandlers put back (for tests
+// that install them in a process of their own).
 void RestoreSignalHandlers();
 // Once the run's status is decided: the handled signals are blocked for
 // the rest of the process, its exit included, so that one arriving in that
@@ -24,6 +26,9 @@ void RestoreSignalHandlers();
 // pending at the exit is dropped). The handlers stay, and so does the
 // ignored SIGPIPE.
 void HoldSignalsUntilExit();
+// Whether one of the handled signals is pending (held back by
+// HoldSignalsUntilExit): for the test hook that waits at the very end.
+bool HandledSignalPending();
 // True once a handled signal arrived that TakeSignals has not yet taken: one
 // read of a volatile flag, cheap enough for every poll.
 bool SignalArrived();

@@ -188,9 +188,6 @@ NameMatcher::NameMatcher(const CountryTable& table) : table_(table) {
   // its name that is a state, found from its parent's. A failure state is
   // shallower, so its best entry is complete when the state is reached.
   const size_t states = made;
-  for (auto* states_long : {&first_edge, &edge_next, &edge_child}) states_long->resize(states);
-  edge_class.resize(states);
-  best.resize(states);
   BuildArray<uint32_t> fail(states, 0, memory);
   // Every state once, the start state first (order[0] is 0).
   BuildArray<uint32_t> order(states, 0, memory);
@@ -216,9 +213,8 @@ NameMatcher::NameMatcher(const CountryTable& table) : table_(table) {
   // walk step then compares the move with matched_move_ and looks at the
   // best entry only on the rare steps into such a state. The start state
   // stays first; its best entry is the walk's starting one. Within each
-  // part the rows go breadth first, so that the shallow states, where a
-  // walk spends most of its steps, lie together (in few pages and cache
-  // lines) however long the list.
+  // part the rows go depth first, so that the states of a name's path lie
+  // together (in few pages and cache lines) however long the list.
   BuildArray<uint32_t> preorder(states, 0, memory);
   BuildArray<uint32_t> stack(states, 0, memory);  // stack[0] is the start state
   size_t preordered = 0;

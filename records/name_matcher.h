@@ -126,9 +126,6 @@ class NameMatcher {
     }
     [[gnu::always_inline]] static uint32_t Entry(uint32_t best) { return best; }
   };
-  // The chained table of a trie too large for the narrow ones (the
-  // members say how it is kept); false when it would take more than
-  // kMaxCells cells.
   // The build's working memory, and its arrays.
   class BuildArena;
   template <typename T>
@@ -144,6 +141,9 @@ class NameMatcher {
   };
   template <typename T>
   using BuildArray = std::vector<T, BuildAllocator<T>>;
+  // The chained table of a trie too large for the narrow ones (the
+  // members say how it is kept); false when it would take more than
+  // kMaxCells cells.
   bool BuildChains(const BuildArray<uint32_t>& order, const BuildArray<uint32_t>& preorder,
                    const BuildArray<uint32_t>& fail, const BuildArray<int>& best,
                    const BuildArray<uint32_t>& first_edge, const BuildArray<uint32_t>& edge_next,
