@@ -92,6 +92,13 @@ bool Contains(const std::vector<T>& v, const T& x) {
   return std::find(v.begin(), v.end(), x) != v.end();
 }
 
+// Each of `from` that `to` does not hold yet, appended to it in order.
+void AddNew(std::vector<int>& to, const std::vector<int>& from) {
+  for (int x : from) {
+    if (!Contains(to, x)) to.push_back(x);
+  }
+}
+
 // A stem holds letters, apostrophes and commas ("CONGO, DEM" in "Congo,
 // Dem. Rep."), and begins and ends with a letter; a word holds no comma.
 bool StemByte(unsigned char c) {
@@ -1209,9 +1216,7 @@ bool WholeNameChooser::Order(std::vector<int>& order) {
     Matches(NormalizeCountryName(CorpusNameInCp850(s.text.substr(0, comma)), RecordTranslation), mt);
     for (int ti : names_of_[corpus_.CountryOf(s.alpha2)]) {
       mc = mt;
-      for (int e : name_matches[ti]) {
-        if (!Contains(mc, e)) mc.push_back(e);
-      }
+      AddNew(mc, name_matches[ti]);
       constrain(mc, ok, "", -1, kTerritoryTier);
     }
   }
@@ -1224,9 +1229,7 @@ bool WholeNameChooser::Order(std::vector<int>& order) {
     Matches(state, mt);
     for (int ti : names_of_[country]) {
       mc = mt;
-      for (int e : name_matches[ti]) {
-        if (!Contains(mc, e)) mc.push_back(e);
-      }
+      AddNew(mc, name_matches[ti]);
       constrain(mc, {country}, texts_[ti].field, -1, kTownStateTier);
     }
   }
@@ -1238,20 +1241,14 @@ bool WholeNameChooser::Order(std::vector<int>& order) {
     constrain(mt, ok, t.field, guard, kTownTier);
     for (int ti : names_of_[t.country]) {
       mc = mt;
-      for (int e : name_matches[ti]) {
-        if (!Contains(mc, e)) mc.push_back(e);
-      }
+      AddNew(mc, name_matches[ti]);
       constrain(mc, ok, texts_[ti].field, guard, kTownCountryTier);
     }
     if (!t.state.empty()) {
       mc = mt;
       Matches(t.state, m);
-      for (int e : m) {
-        if (!Contains(mc, e)) mc.push_back(e);
-      }
-      for (int e : usa) {
-        if (!Contains(mc, e)) mc.push_back(e);
-      }
+      AddNew(mc, m);
+      AddNew(mc, usa);
       constrain(mc, ok, usa_, guard, kTownStateTier);
     }
   }
