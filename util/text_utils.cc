@@ -53,7 +53,10 @@ void NextToken(int& position, std::string_view text, std::string_view delimiters
   }
   // d is the delimiter's position, or n + 1 when none ends the token: in
   // both cases the token ends before d and the position moves past it.
-  const size_t found = set.empty() ? std::string_view::npos : text.find_first_of(set, f - 1);
+  const size_t at = static_cast<size_t>(f - 1);
+  const size_t found = set.size() == 1 ? text.find(set[0], at)  // one search (memchr)
+                       : set.empty()   ? std::string_view::npos
+                                       : text.find_first_of(set, at);
   const int d = found == std::string_view::npos ? n + 1 : static_cast<int>(found) + 1;
   token.assign(text.substr(s - 1, d - s));
   position = d > n ? n + 1 : d + 1;
