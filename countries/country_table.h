@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 // As many entries as a 16-bit signed count numbers: the record loop's memo
@@ -49,4 +50,8 @@ struct CountryTable {
   EntryColumn FirstCode;
   EntryColumn SecondCode;
   int EntryCount = 0;
+  // When the entries were taken from the list built into the program, the
+  // name matcher built for them with it (NameMatcher::Image), which
+  // outlives the table; otherwise empty.
+  std::string_view BuiltMatcher;
 };

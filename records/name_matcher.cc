@@ -6,7 +6,9 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 #include <sys/mman.h>
@@ -29,11 +31,13 @@ int FindCountryEntry(const CountryTable& table, std::string_view country_field) 
   return 0;
 }
 
+namespace {
+
 // The build's working arrays, from one block: on huge pages when they fill
 // one or more, for a fresh process would otherwise take a page fault for
 // every 4 KiB of them (on the shipped list, more time than the build's own
 // work), else from the heap. Arrays that outgrow the block take the heap.
-class NameMatcher::BuildArena {
+class BuildArena {
  public:
   static constexpr size_t kMaxMapped = 4 * kHugePage;
 
@@ -71,17 +75,99 @@ class NameMatcher::BuildArena {
 };
 
 template <typename T>
-T* NameMatcher::BuildAllocator<T>::allocate(size_t n) {
-  return static_cast<T*>(arena->Allocate(n * sizeof(T)));
-}
+struct BuildAllocator {
+  using value_type = T;
+  BuildArena* arena;
+  BuildAllocator(BuildArena* a) : arena(a) {}  // NOLINT: as the vectors take it
+  template <typename U>
+  BuildAllocator(const BuildAllocator<U>& other) : arena(other.arena) {}  // NOLINT
+  T* allocate(size_t n) { return static_cast<T*>(arena->Allocate(n * sizeof(T))); }
+  void deallocate(T* p, size_t) { arena->Free(p); }
+  bool operator==(const BuildAllocator& other) const { return arena == other.arena; }
+};
 
 template <typename T>
-void NameMatcher::BuildAllocator<T>::deallocate(T* p, size_t) {
-  arena->Free(p);
-}
+using BuildArray = std::vector<T, BuildAllocator<T>>;
+
+constexpr uint32_t kNoEdge = UINT32_MAX;
+
+}  // namespace
+
+// The trie's edges are in a list per state (a state has few), the newest
+// first; the arrays are made at their largest at once and filled as the
+// states come: the edge into state s is edge s - 1. A state with more than
+// kListedChildren children (the start state, the first letters of many
+// names), which the build asks most, keeps them by class as well.
+struct NameMatcher::Trie {
+  static constexpr size_t kListedChildren = 4;
+  static constexpr uint32_t kNotByClass = UINT32_MAX;
+
+  Trie(size_t states_max, size_t class_count, BuildArena* arena)
+      : classes(class_count),
+        first_edge(states_max, kNoEdge, arena),
+        edge_next(states_max, 0, arena),
+        edge_child(states_max, 0, arena),
+        edge_class(states_max, 0, arena),
+        best(states_max, kNone, arena),
+        children(states_max, 0, arena),
+        by_class_at(states_max, kNotByClass, arena),
+        by_class(class_count, 0, arena),
+        fail(arena),
+        order(arena),
+        preorder(arena),
+        place(arena) {
+    by_class_at[0] = 0;
+  }
+
+  // The state a trie edge of class k leads to from `state`, or 0 for none
+  // (the start state is never the target of a trie edge).
+  uint32_t Child(uint32_t state, uint16_t k) const {
+    if (by_class_at[state] != kNotByClass) return by_class[by_class_at[state] + k];
+    for (uint32_t e = first_edge[state]; e != kNoEdge; e = edge_next[e]) {
+      if (edge_class[e] == k) return edge_child[e];
+    }
+    return 0;
+  }
+
+  // A new state, reached from `state` over class k.
+  uint32_t AddChild(uint32_t state, uint16_t k) {
+    const uint32_t next = states++;
+    const uint32_t edge = next - 1;
+    edge_class[edge] = k;
+    edge_child[edge] = next;
+    edge_next[edge] = first_edge[state];
+    first_edge[state] = edge;
+    if (by_class_at[state] != kNotByClass) {
+      by_class[by_class_at[state] + k] = next;
+    } else if (++children[state] > kListedChildren) {
+      by_class_at[state] = static_cast<uint32_t>(by_class.size());
+      by_class.resize(by_class.size() + classes, 0);
+      for (uint32_t e = first_edge[state]; e != kNoEdge; e = edge_next[e]) {
+        by_class[by_class_at[state] + edge_class[e]] = edge_child[e];
+      }
+    }
+    return next;
+  }
+
+  const size_t classes;
+  uint32_t states = 1;  // the start state, 0
+  BuildArray<uint32_t> first_edge, edge_next, edge_child;
+  BuildArray<uint16_t> edge_class;
+  // The smallest entry of the names that end in each state; after
+  // LinkFailures, of those that end in it or in a suffix of it.
+  BuildArray<int> best;
+  BuildArray<uint8_t> children;
+  BuildArray<uint32_t> by_class_at, by_class;
+  // LinkFailures: each state's failure state, and every state once,
+  // breadth first (order[0] is the start state).
+  BuildArray<uint32_t> fail, order;
+  // PlaceStates: every state once, depth first, and each state's place.
+  BuildArray<uint32_t> preorder, place;
+};
 
 template <typename Cell>
 void NameMatcher::CellsFree<Cell>::operator()(Cell* cells) const {
+  if (mapped == kImage) return;
   if (mapped != 0) {
     ::munmap(cells, mapped);
   } else {
@@ -104,14 +190,38 @@ NameMatcher::CellArray<Cell> NameMatcher::NewCells(size_t count) {
   return CellArray<Cell>(new Cell[count], CellsFree<Cell>{0});
 }
 
+// An Aho-Corasick automaton made deterministic: the trie of the names, a
+// failure link per state, and a whole row of moves per state.
 NameMatcher::NameMatcher(const CountryTable& table) : table_(table) {
+  if (!table.BuiltMatcher.empty() && AdoptImage(table.BuiltMatcher)) return;
+  const size_t name_bytes = NumberClasses();
+  if (name_bytes > kMaxNameBytes) {
+    scan_ = true;
+    return;
+  }
+  const size_t states_max = name_bytes + 1;
+  // Per state at most: the trie's 23 bytes (its edge included), then 20
+  // for the passes after it. Declared first, so that it outlives the arrays.
+  BuildArena arena(states_max * 43 + static_cast<size_t>(classes_) * 4 * 64);
+  Trie trie(states_max, static_cast<size_t>(classes_), &arena);
+  AddNames(trie);
+  LinkFailures(trie);
+  const uint32_t first_matched = PlaceStates(trie);
+  if (!KeepRows(trie, first_matched)) {
+    scan_ = true;
+    return;
+  }
+  NumberRecordClasses();
+}
+
+size_t NameMatcher::NumberClasses() {
   // Classes by how often their byte stands in the names, most first: a
   // row's moves for the frequent bytes then lie in its first cache line.
   size_t name_bytes = 0;
   std::array<size_t, 256> count{};
-  for (int i = 1; i <= table.EntryCount; ++i) {
-    name_bytes += table.CountryName[i].size();
-    for (unsigned char c : table.CountryName[i]) ++count[c];
+  for (int i = 1; i <= table_.EntryCount; ++i) {
+    name_bytes += table_.CountryName[i].size();
+    for (unsigned char c : table_.CountryName[i]) ++count[c];
   }
   std::array<uint16_t, 256> bytes;
   for (int b = 0; b < 256; ++b) bytes[b] = static_cast<uint16_t>(b);
@@ -120,165 +230,126 @@ NameMatcher::NameMatcher(const CountryTable& table) : table_(table) {
   for (const uint16_t b : bytes) {
     if (count[b] > 0) byte_class_[b] = static_cast<uint16_t>(classes_++);
   }
-  const size_t states_max = name_bytes + 1;
-  if (name_bytes > kMaxNameBytes) {
-    scan_ = true;
-    return;
-  }
-  // Per state at most: the trie's 23 bytes (its edge included), then 20
-  // for the passes after it. Declared first, so that it outlives the arrays.
-  BuildArena arena(states_max * 43 + static_cast<size_t>(classes_) * 4 * 64);
-  const BuildAllocator<char> memory{&arena};
+  return name_bytes;
+}
 
-  // The trie of the names, its edges in a list per state (a state has few),
-  // the newest first. The arrays are made at their largest at once, filled
-  // as the states come: the edge into state s is edge s - 1.
-  constexpr uint32_t kNoEdge = UINT32_MAX;
-  BuildArray<uint32_t> first_edge(states_max, kNoEdge, memory);
-  BuildArray<uint32_t> edge_next(states_max, 0, memory), edge_child(states_max, 0, memory);
-  BuildArray<uint16_t> edge_class(states_max, 0, memory);
-  BuildArray<int> best(states_max, kNone, memory);
-  // The state a trie edge of class k leads to from `state`, or 0 for none
-  // (the start state is never the target of a trie edge). A state with
-  // more than kListedChildren children (the start state, the first letters
-  // of many names), which the build asks most, keeps them by class as well.
-  constexpr size_t kListedChildren = 4;
-  constexpr uint32_t kNotByClass = UINT32_MAX;
-  const size_t classes = static_cast<size_t>(classes_);
-  BuildArray<uint8_t> children(states_max, 0, memory);
-  BuildArray<uint32_t> by_class_at(states_max, kNotByClass, memory);
-  BuildArray<uint32_t> by_class(classes, 0, memory);
-  by_class_at[0] = 0;
-  auto child = [&](uint32_t state, uint16_t k) -> uint32_t {
-    if (by_class_at[state] != kNotByClass) return by_class[by_class_at[state] + k];
-    for (uint32_t e = first_edge[state]; e != kNoEdge; e = edge_next[e]) {
-      if (edge_class[e] == k) return edge_child[e];
-    }
-    return 0;
-  };
-  uint32_t made = 1;  // states
-  for (int i = 1; i <= table.EntryCount; ++i) {
+void NameMatcher::AddNames(Trie& trie) const {
+  for (int i = 1; i <= table_.EntryCount; ++i) {
     uint32_t state = 0;
-    for (unsigned char c : table.CountryName[i]) {
+    for (unsigned char c : table_.CountryName[i]) {
       const uint16_t k = byte_class_[c];
-      uint32_t next = child(state, k);
-      if (next == 0) {
-        next = made++;
-        const uint32_t edge = next - 1;
-        edge_class[edge] = k;
-        edge_child[edge] = next;
-        edge_next[edge] = first_edge[state];
-        first_edge[state] = edge;
-        if (by_class_at[state] != kNotByClass) {
-          by_class[by_class_at[state] + k] = next;
-        } else if (++children[state] > kListedChildren) {
-          by_class_at[state] = static_cast<uint32_t>(by_class.size());
-          by_class.resize(by_class.size() + classes, 0);
-          for (uint32_t e = first_edge[state]; e != kNoEdge; e = edge_next[e]) {
-            by_class[by_class_at[state] + edge_class[e]] = edge_child[e];
-          }
-        }
-      }
-      state = next;
+      const uint32_t next = trie.Child(state, k);
+      state = next != 0 ? next : trie.AddChild(state, k);
     }
-    best[state] = std::min(best[state], i);
+    trie.best[state] = std::min(trie.best[state], i);
   }
+}
 
-  // Breadth first, each state's failure state: the longest proper suffix of
-  // its name that is a state, found from its parent's. A failure state is
-  // shallower, so its best entry is complete when the state is reached.
-  const size_t states = made;
-  BuildArray<uint32_t> fail(states, 0, memory);
-  // Every state once, the start state first (order[0] is 0).
-  BuildArray<uint32_t> order(states, 0, memory);
+void NameMatcher::LinkFailures(Trie& trie) {
+  // A state's failure state is the longest proper suffix of its name that
+  // is a state, found from its parent's. A failure state is shallower, so
+  // its best entry is complete when the state is reached.
+  trie.fail.assign(trie.states, 0);
+  trie.order.assign(trie.states, 0);
   size_t ordered = 1;
   for (size_t head = 0; head < ordered; ++head) {
-    const uint32_t state = order[head];
-    for (uint32_t e = first_edge[state]; e != kNoEdge; e = edge_next[e]) {
-      const uint32_t next = edge_child[e];
-      const uint16_t k = edge_class[e];
+    const uint32_t state = trie.order[head];
+    for (uint32_t e = trie.first_edge[state]; e != kNoEdge; e = trie.edge_next[e]) {
+      const uint32_t next = trie.edge_child[e];
+      const uint16_t k = trie.edge_class[e];
       uint32_t f = 0;
       if (state != 0) {
-        f = fail[state];
-        while (f != 0 && child(f, k) == 0) f = fail[f];
-        f = child(f, k);
+        f = trie.fail[state];
+        while (f != 0 && trie.Child(f, k) == 0) f = trie.fail[f];
+        f = trie.Child(f, k);
       }
-      fail[next] = f;
-      best[next] = std::min(best[next], best[f]);
-      order[ordered++] = next;
+      trie.fail[next] = f;
+      trie.best[next] = std::min(trie.best[next], trie.best[f]);
+      trie.order[ordered++] = next;
     }
   }
+}
 
-  // Rows renumbered so that the states in which a name ends come last: a
-  // walk step then compares the move with matched_move_ and looks at the
-  // best entry only on the rare steps into such a state. The start state
-  // stays first; its best entry is the walk's starting one. Within each
-  // part the rows go depth first, so that the states of a name's path lie
-  // together (in few pages and cache lines) however long the list.
-  BuildArray<uint32_t> preorder(states, 0, memory);
-  BuildArray<uint32_t> stack(states, 0, memory);  // stack[0] is the start state
+uint32_t NameMatcher::PlaceStates(Trie& trie) {
+  // The states in which a name ends come last: a walk step then compares
+  // the move with matched_move_ and looks at the best entry only on the
+  // rare steps into such a state. The start state stays first; its best
+  // entry is the walk's starting one. Within each part the rows go depth
+  // first, so that the states of a name's path lie together (in few pages
+  // and cache lines) however long the list.
+  trie.preorder.assign(trie.states, 0);
+  BuildArray<uint32_t> stack(trie.states, 0, trie.preorder.get_allocator());
   size_t preordered = 0;
-  for (size_t top = 1; top > 0;) {
+  for (size_t top = 1; top > 0;) {  // stack[0] is the start state
     const uint32_t state = stack[--top];
-    preorder[preordered++] = state;
-    for (uint32_t e = first_edge[state]; e != kNoEdge; e = edge_next[e]) {
-      stack[top++] = edge_child[e];
+    trie.preorder[preordered++] = state;
+    for (uint32_t e = trie.first_edge[state]; e != kNoEdge; e = trie.edge_next[e]) {
+      stack[top++] = trie.edge_child[e];
     }
   }
-  BuildArray<uint32_t> place(states, 0, memory);
+  trie.place.assign(trie.states, 0);
   uint32_t placed = 1;
-  for (const uint32_t state : preorder) {
-    if (state != 0 && best[state] == kNone) place[state] = placed++;
+  for (const uint32_t state : trie.preorder) {
+    if (state != 0 && trie.best[state] == kNone) trie.place[state] = placed++;
   }
   const uint32_t first_matched = placed;
-  for (const uint32_t state : preorder) {
-    if (state != 0 && best[state] != kNone) place[state] = placed++;
+  for (const uint32_t state : trie.preorder) {
+    if (state != 0 && trie.best[state] != kNone) trie.place[state] = placed++;
   }
+  return first_matched;
+}
+
+bool NameMatcher::KeepRows(const Trie& trie, uint32_t first_matched) {
+  const size_t classes = static_cast<size_t>(classes_);
   const size_t width = (classes + 2) / 2 * 2;
   // Each state's moves are its failure state's, whose row is filled first,
   // but for its trie edges; the start state's other moves lead to itself.
   // Every cell is written once: the table is not zeroed first. A move is
   // written as move_of(the next state's place), a best entry as best_of.
-  const auto fill = [&](auto* rows, size_t row_cells, auto move_of, auto best_of) {
-    for (const uint32_t state : order) {
-      auto* row = &rows[place[state] * row_cells];
-      row[0] = best_of(best[state]);
+  const auto fill = [&](auto* rows, auto move_of, auto best_of) {
+    for (const uint32_t state : trie.order) {
+      auto* row = &rows[trie.place[state] * width];
+      row[0] = best_of(trie.best[state]);
       if (state != 0) {
         // The failure state's row ends with the same padding.
-        std::copy_n(&rows[place[fail[state]] * row_cells + 1], row_cells - 1, row + 1);
+        std::copy_n(&rows[trie.place[trie.fail[state]] * width + 1], width - 1, row + 1);
       } else {
-        std::fill_n(row + 1, row_cells - 1, move_of(0));
+        std::fill_n(row + 1, width - 1, move_of(0));
       }
-      for (uint32_t e = first_edge[state]; e != kNoEdge; e = edge_next[e]) {
-        row[1 + edge_class[e]] = move_of(place[edge_child[e]]);
+      for (uint32_t e = trie.first_edge[state]; e != kNoEdge; e = trie.edge_next[e]) {
+        row[1 + trie.edge_class[e]] = move_of(trie.place[trie.edge_child[e]]);
       }
-      row[1 + kLeftOut] = move_of(place[state]);
+      row[1 + kLeftOut] = move_of(trie.place[state]);
     }
   };
   static_assert(kMaxCountryEntries < 0xFFFF);
   const auto narrow_best = [](int entry) {
     return entry == kNone ? uint16_t{0xFFFF} : static_cast<uint16_t>(entry);
   };
-  start_best_ = static_cast<uint32_t>(best[0]);
+  start_best_ = static_cast<uint32_t>(trie.best[0]);
+  const size_t states = trie.states;
   const size_t cells = states * width;
   if (cells / 2 <= 0xFFFF) {
     narrow_ = NewCells<uint16_t>(cells);
-    fill(narrow_.get(), width, [&](uint32_t at) { return static_cast<uint16_t>(at * width / 2); },
+    fill(narrow_.get(), [&](uint32_t at) { return static_cast<uint16_t>(at * width / 2); },
          narrow_best);
     matched_move_ = static_cast<uint32_t>(first_matched * width / 2);
     table_bytes_ = cells * sizeof(uint16_t);
-  } else if (states <= 0xFFFF && cells <= kMaxCells) {
+    return true;
+  }
+  if (states <= 0xFFFF && cells <= kMaxCells) {
     narrow_ = NewCells<uint16_t>(cells);
-    fill(narrow_.get(), width, [](uint32_t at) { return static_cast<uint16_t>(at); }, narrow_best);
+    fill(narrow_.get(), [](uint32_t at) { return static_cast<uint16_t>(at); }, narrow_best);
     numbered_ = true;
     width_ = static_cast<uint32_t>(width);
     matched_move_ = first_matched;
     table_bytes_ = cells * sizeof(uint16_t);
-  } else if (!BuildChains(order, preorder, fail, best, first_edge, edge_next, edge_child,
-                          edge_class, width)) {
-    scan_ = true;
-    return;
+    return true;
   }
+  return BuildChains(trie, width);
+}
+
+void NameMatcher::NumberRecordClasses() {
   for (int b = 0; b < 256; ++b) {
     const unsigned char pass = RecordPassOfByte(static_cast<unsigned char>(b));
     record_class_[b] = pass == ' ' ? kLeftOut : byte_class_[pass];
@@ -289,15 +360,16 @@ NameMatcher::NameMatcher(const CountryTable& table) : table_(table) {
 // pointer (a known false alarm of -Wfree-nonheap-object).
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wfree-nonheap-object"
-bool NameMatcher::BuildChains(const BuildArray<uint32_t>& order,
-                              const BuildArray<uint32_t>& preorder,
-                              const BuildArray<uint32_t>& fail, const BuildArray<int>& best,
-                              const BuildArray<uint32_t>& first_edge,
-                              const BuildArray<uint32_t>& edge_next,
-                              const BuildArray<uint32_t>& edge_child,
-                              const BuildArray<uint16_t>& edge_class, size_t width) {
-  constexpr uint32_t kNoEdge = UINT32_MAX;
-  const size_t states = order.size();
+bool NameMatcher::BuildChains(const Trie& trie, size_t width) {
+  const size_t states = trie.states;
+  const BuildArray<uint32_t>& order = trie.order;
+  const BuildArray<uint32_t>& preorder = trie.preorder;
+  const BuildArray<uint32_t>& fail = trie.fail;
+  const BuildArray<int>& best = trie.best;
+  const BuildArray<uint32_t>& first_edge = trie.first_edge;
+  const BuildArray<uint32_t>& edge_next = trie.edge_next;
+  const BuildArray<uint32_t>& edge_child = trie.edge_child;
+  const BuildArray<uint16_t>& edge_class = trie.edge_class;
   const size_t classes = static_cast<size_t>(classes_);
   // Breadth first: which states keep a whole row, and each other state's
   // moves that differ from those of the first whole row on its failure
@@ -331,7 +403,7 @@ bool NameMatcher::BuildChains(const BuildArray<uint32_t>& order,
       whole[state] = 1;
       cells += width;
     } else {
-      cells += 3 + 2 * (moves.size() + 1);
+      cells += 3 + 2 * moves.size();
     }
     if (cells > kMaxCells) return false;
   }
@@ -353,7 +425,7 @@ bool NameMatcher::BuildChains(const BuildArray<uint32_t>& order,
   for (const uint32_t state : preorder) {
     if (whole[state]) continue;
     place[state] = at;
-    at += static_cast<uint32_t>(3 + 2 * (own[state].size() + 1));
+    at += static_cast<uint32_t>(3 + 2 * own[state].size());
   }
   chain_ = NewCells<uint32_t>(at);
   uint32_t* const rows = chain_.get();
@@ -367,14 +439,12 @@ bool NameMatcher::BuildChains(const BuildArray<uint32_t>& order,
     cell[0] = static_cast<uint32_t>(best[state]);
     if (!whole[state]) {
       cell[1] = place[fallback[state]];
-      cell[2] = static_cast<uint32_t>(own[state].size() + 1);
+      cell[2] = static_cast<uint32_t>(own[state].size());
       uint32_t* pair = cell + 3;
       for (const auto& [k, next] : own[state]) {
         *pair++ = k;
         *pair++ = place[next];
       }
-      *pair++ = kLeftOut;
-      *pair = place[state];
       continue;
     }
     if (state == 0) {
@@ -395,6 +465,88 @@ bool NameMatcher::BuildChains(const BuildArray<uint32_t>& order,
   return true;
 }
 #pragma GCC diagnostic pop
+
+namespace {
+
+// An image: this head, the byte classes and the record pass's, then from
+// kImageCellsAt on the cells as the matcher keeps them.
+struct ImageHead {
+  char magic[8];
+  uint32_t entries;  // the table's
+  uint32_t kind;     // a Cells value
+  uint32_t classes;
+  uint32_t width;
+  uint32_t start_best;
+  uint32_t matched_move;
+  uint32_t chain_start;
+  uint32_t reserved;
+  uint64_t cells;
+};
+constexpr char kImageMagic[8] = {'Q', 'N', 'M', 'A', 'T', 'C', 'H', '1'};
+constexpr size_t kImageCellsAt =
+    (sizeof(ImageHead) + 2 * 256 * sizeof(uint16_t) + 63) / 64 * 64;
+
+}  // namespace
+
+std::string NameMatcher::Image() const {
+  if (scan_) return {};
+  ImageHead head{};
+  std::copy_n(kImageMagic, sizeof kImageMagic, head.magic);
+  head.entries = static_cast<uint32_t>(table_.EntryCount);
+  head.kind = static_cast<uint32_t>(CellsKept());
+  head.classes = static_cast<uint32_t>(classes_);
+  head.width = width_;
+  head.start_best = start_best_;
+  head.matched_move = matched_move_;
+  head.chain_start = chain_start_;
+  const size_t cell_size = chain_ ? sizeof(uint32_t) : sizeof(uint16_t);
+  head.cells = table_bytes_ / cell_size;
+  std::string image(kImageCellsAt + table_bytes_, '\0');
+  std::memcpy(image.data(), &head, sizeof head);
+  std::memcpy(image.data() + sizeof head, byte_class_.data(), sizeof byte_class_);
+  std::memcpy(image.data() + sizeof head + sizeof byte_class_, record_class_.data(),
+              sizeof record_class_);
+  const void* cells = chain_ ? static_cast<const void*>(chain_.get()) : narrow_.get();
+  std::memcpy(image.data() + kImageCellsAt, cells, table_bytes_);
+  return image;
+}
+
+bool NameMatcher::AdoptImage(std::string_view image) {
+  ImageHead head;
+  if (image.size() < kImageCellsAt) return false;
+  std::memcpy(&head, image.data(), sizeof head);
+  if (!std::equal(kImageMagic, kImageMagic + sizeof kImageMagic, head.magic) ||
+      head.entries != static_cast<uint32_t>(table_.EntryCount)) {
+    return false;
+  }
+  const Cells kind = static_cast<Cells>(head.kind);
+  if (kind != Cells::kNarrow && kind != Cells::kNumbered && kind != Cells::kChained) return false;
+  const size_t cell_size = kind == Cells::kChained ? sizeof(uint32_t) : sizeof(uint16_t);
+  const char* const cells = image.data() + kImageCellsAt;
+  if (head.cells == 0 || image.size() - kImageCellsAt != head.cells * cell_size ||
+      reinterpret_cast<uintptr_t>(cells) % cell_size != 0) {
+    return false;
+  }
+  std::memcpy(byte_class_.data(), image.data() + sizeof head, sizeof byte_class_);
+  std::memcpy(record_class_.data(), image.data() + sizeof head + sizeof byte_class_,
+              sizeof record_class_);
+  classes_ = static_cast<int>(head.classes);
+  width_ = head.width;
+  start_best_ = head.start_best;
+  matched_move_ = head.matched_move;
+  chain_start_ = head.chain_start;
+  numbered_ = kind == Cells::kNumbered;
+  table_bytes_ = head.cells * cell_size;
+  // The image's cells are read where they stand and never written.
+  if (kind == Cells::kChained) {
+    chain_ = CellArray<uint32_t>(reinterpret_cast<uint32_t*>(const_cast<char*>(cells)),
+                                 CellsFree<uint32_t>{CellsFree<uint32_t>::kImage});
+  } else {
+    narrow_ = CellArray<uint16_t>(reinterpret_cast<uint16_t*>(const_cast<char*>(cells)),
+                                  CellsFree<uint16_t>{CellsFree<uint16_t>::kImage});
+  }
+  return true;
+}
 
 template <typename Cell, bool kNumbered>
 NameMatcher::Stepper<Cell, kNumbered> NameMatcher::StepperOf(

@@ -47,6 +47,11 @@ class NameMatcher {
   }
   size_t TableBytes() const { return table_bytes_; }
 
+  // The automaton as bytes that a matcher of the same table takes instead
+  // of building it (CountryTable::BuiltMatcher): the program carries the
+  // shipped list's. Empty for a matcher that scans.
+  std::string Image() const;
+
   // FirstEntryIn of the record pass of a raw country field
   // (NormalizeCountryName with RecordTranslation), or -1 when that pass is
   // empty; for a field whose pass is bytewise (nearly every one), walked
@@ -86,6 +91,10 @@ class NameMatcher {
     }
     [[gnu::always_inline]] void operator()(uint32_t& row, uint32_t& best, unsigned char c) const {
       row = rows[RowOf(row) + 1 + classes[c]];
+      if constexpr (kNumbered) {
+        __builtin_prefetch(rows + RowOf(row + 1));
+        __builtin_prefetch(rows + RowOf(row + 2));
+      }
       if (row >= matched) [[unlikely]] best = std::min<uint32_t>(best, rows[RowOf(row)]);
     }
     // A walk's best entry as the wide table holds it: INT_MAX when no name
@@ -111,6 +120,8 @@ class NameMatcher {
     uint32_t records;  // the first record
     [[gnu::always_inline]] void operator()(uint32_t& row, uint32_t& best, unsigned char c) const {
       const uint32_t k = classes[c];
+      // A byte the pass leaves out moves to the state itself.
+      if (k == kLeftOut) return;
       uint32_t next;
       if (row < records) {
         next = rows[row + 1 + k];
@@ -126,29 +137,33 @@ class NameMatcher {
     }
     [[gnu::always_inline]] static uint32_t Entry(uint32_t best) { return best; }
   };
-  // The build's working memory, and its arrays.
-  class BuildArena;
-  template <typename T>
-  struct BuildAllocator {
-    using value_type = T;
-    BuildArena* arena;
-    BuildAllocator(BuildArena* a) : arena(a) {}  // NOLINT: as the vectors take it
-    template <typename U>
-    BuildAllocator(const BuildAllocator<U>& other) : arena(other.arena) {}  // NOLINT
-    T* allocate(size_t n);
-    void deallocate(T* p, size_t n);
-    bool operator==(const BuildAllocator& other) const { return arena == other.arena; }
-  };
-  template <typename T>
-  using BuildArray = std::vector<T, BuildAllocator<T>>;
+  // The names' trie and what the build learns of its states (defined with
+  // the build).
+  struct Trie;
+  // The build's phases, in order. Each byte's class, from how often it
+  // stands in the names; the names' bytes.
+  size_t NumberClasses();
+  // The trie of the names, each state's smallest entry among the names
+  // that end in it.
+  void AddNames(Trie& trie) const;
+  // Breadth first, each state's failure state, and its best entry taken
+  // over from it.
+  static void LinkFailures(Trie& trie);
+  // Each state's place among the rows; the first place of a state in
+  // which a name ends.
+  static uint32_t PlaceStates(Trie& trie);
+  // The rows in the narrowest cells that number them; false when even the
+  // chained table would take more than kMaxCells cells.
+  bool KeepRows(const Trie& trie, uint32_t first_matched);
   // The chained table of a trie too large for the narrow ones (the
   // members say how it is kept); false when it would take more than
   // kMaxCells cells.
-  bool BuildChains(const BuildArray<uint32_t>& order, const BuildArray<uint32_t>& preorder,
-                   const BuildArray<uint32_t>& fail, const BuildArray<int>& best,
-                   const BuildArray<uint32_t>& first_edge, const BuildArray<uint32_t>& edge_next,
-                   const BuildArray<uint32_t>& edge_child, const BuildArray<uint16_t>& edge_class,
-                   size_t width);
+  bool BuildChains(const Trie& trie, size_t width);
+  // The classes of the raw bytes' record pass.
+  void NumberRecordClasses();
+  // Takes the automaton from `image` (Image() of a matcher of the same
+  // table); false, with nothing changed, when it is not one.
+  bool AdoptImage(std::string_view image);
   static constexpr uint32_t kWholeRowDepth = 2;
   static constexpr size_t kMaxRecordMoves = 4;
   // f(the stepper of the table's cells over `classes`).
@@ -195,13 +210,15 @@ class NameMatcher {
   //     each) has a record from chain_start_ on, depth first: its best
   //     entry, the place of its fallback (the first state with a whole row
   //     on its failure chain), and its moves that differ from the
-  //     fallback's, as (class, place), the left-out class's among them.
+  //     fallback's, as (class, place); a byte of the left-out class is passed over.
   //     Every move is a place in chain_.
   // A table's cells: on huge pages when it fills one or more (a walk over a
-  // large table then misses the TLB far less), else from the heap.
+  // large table then misses the TLB far less), else from the heap, or
+  // those of an image, which outlives the matcher and is never written.
   template <typename Cell>
   struct CellsFree {
-    size_t mapped;  // the bytes mapped, 0 for the heap
+    static constexpr size_t kImage = SIZE_MAX;
+    size_t mapped;  // the bytes mapped, 0 for the heap, kImage
     void operator()(Cell* cells) const;
   };
   template <typename Cell>

@@ -245,3 +245,60 @@ TEST(NameMatcherTest, HugeNamesFallBackToTheScan) {
 }
 
 }  // namespace
+
+// A matcher taken from the image of another's (as the program takes the
+// shipped list's) keeps its cells as they were and answers as it does; an
+// image made for another table is refused and the matcher built anew.
+TEST(NameMatcherTest, ImageIsTakenAsBuilt) {
+  struct Case {
+    const char* label;
+    int entries;
+    NameMatcher::Cells cells;
+  };
+  const std::vector<Case> cases = {
+      {"narrow", 60, NameMatcher::Cells::kNarrow},
+      {"numbered", 2000, NameMatcher::Cells::kNumbered},
+      {"chained", 8000, NameMatcher::Cells::kChained},
+  };
+  std::mt19937 random(7);
+  auto text = [&](size_t length) {
+    std::string t(length, ' ');
+    for (char& ch : t) ch = static_cast<char>('A' + random() % 26);
+    return t;
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> names;
+    for (int i = 0; i < c.entries; ++i) names.push_back(text(8 + random() % 33));
+    const CountryTable table = MakeTable(names);
+    NameMatcher built(table);
+    const std::string image = built.Image();
+    CountryTable carried = table;
+    carried.BuiltMatcher = image;
+    NameMatcher taken(carried);
+    EXPECT_EQ(taken.CellsKept(), c.cells) << c.label;
+    EXPECT_EQ(taken.TableBytes(), built.TableBytes()) << c.label;
+    EXPECT_EQ(taken.Image(), image) << c.label;
+    std::vector<std::string> fields;
+    for (int i = 0; i < 500; ++i) {
+      const std::string& name = names[random() % names.size()];
+      fields.push_back(text(random() % 4) + name.substr(random() % 3) + text(random() % 4));
+    }
+    for (std::string& field : fields) {
+      ASSERT_EQ(taken.FirstEntryIn(field), FindCountryEntry(table, field)) << c.label << field;
+      ASSERT_EQ(taken.FirstEntryInRecordPass(field), built.FirstEntryInRecordPass(field))
+          << c.label << field;
+    }
+    ASSERT_NO_FATAL_FAILURE(CheckManyAtATime(taken, table, fields, random)) << c.label;
+
+    // The same image for a table of one entry more.
+    CountryTable other = MakeTable(names);
+    other.CountryName[++other.EntryCount] = "ZZZ";
+    other.BuiltMatcher = image;
+    NameMatcher rebuilt(other);
+    EXPECT_EQ(rebuilt.FirstEntryIn("AZZZ"), other.EntryCount) << c.label;
+    EXPECT_NE(rebuilt.Image(), image) << c.label;
+  }
+  EXPECT_TRUE(NameMatcher(MakeTable({std::string(NameMatcher::kMaxNameBytes + 1, 'A')}))
+                  .Image()
+                  .empty());
+}
