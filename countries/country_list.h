@@ -23,12 +23,19 @@ std::string CountryListPath();
 // "|"; missing fields empty, a fourth and later ignored) at indices 1 up to
 // kMaxCountryEntries, the table sized to the entries read, then every
 // channel is closed. Returns how many entry lines beyond the last index were
-// left out. The entries are not normalised. Raises the run-time errors of
-// opening and reading: 53 for a missing file, 62 for an empty one.
-int ReadCountryList(std::string_view path, CountryTable& table);
+// left out. The entries are not normalised, unless the file's entry lines
+// are those of `built` (a list built into the program, see built_list.h),
+// no more and no fewer: the table is then the built one, normalised and
+// with its name matcher (CountryTable::BuiltMatcher, never empty then).
+// Raises the run-time errors of opening and reading: 53 for a missing file,
+// 62 for an empty one.
+int ReadCountryList(std::string_view path, CountryTable& table, std::string_view built = {});
 
 // The whole loading phase: the start-up screen ("Initializing . . . " at row
 // 10, column 10), `title_line` set to the banner, the list located (a
 // missing list is named on row 12, and the run goes on to the open, which
-// fails), read, closed, and normalised with the table pass.
-void LoadCountryTable(CountryTable& table, std::string& title_line);
+// fails), read, closed, and normalised with the table pass; or, when the
+// file holds the entry lines of `built`, taken from there as
+// ReadCountryList takes it.
+void LoadCountryTable(CountryTable& table, std::string& title_line,
+                      std::string_view built = {});
