@@ -15,8 +15,8 @@
 #include "console/run_error.h"
 #include "console/text_file.h"
 #include "console/whole_file.h"
-#include "countries/name_corpus.h"
-#include "countries/stem_choice.h"
+#include "tools/name_corpus.h"
+#include "tools/stem_choice.h"
 
 namespace {
 
