@@ -6,7 +6,7 @@ if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   message(FATAL_ERROR "QUELVAR_FUZZ needs clang (libFuzzer): -DCMAKE_CXX_COMPILER=clang++")
 endif()
 
-set(quelvar_fuzz_folders console util countries records main)
+set(quelvar_fuzz_folders console util countries records main tools)
 
 # clang before 15 cannot compile libstdc++'s std::source_location, which the
 # run-time errors use for their addresses; a stand-in is included first then.

@@ -1,6 +1,6 @@
 // Reading the name corpus and the country codes into sets of normalised
 // names.
-#include "countries/known_names.h"
+#include "tools/known_names.h"
 
 #include <algorithm>
 #include <vector>

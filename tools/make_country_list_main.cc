@@ -10,7 +10,7 @@
 #include "console/error_report.h"
 #include "console/run_error.h"
 #include "console/text_file.h"
-#include "countries/list_source.h"
+#include "tools/list_source.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The audit of a mailing list's country fields. The codes come from the
 // program's own extraction, normalisation and lookup; the audit adds only
 // where in the field as written the matching name stands.
-#include "records/name_audit.h"
+#include "tools/name_audit.h"
 
 #include <algorithm>
 

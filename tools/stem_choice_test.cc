@@ -1,7 +1,7 @@
 // Tests of choosing the list's stems: on small corpora where the order, the
 // refusal and the names left out show, and the shipped list, which must be
 // what its source and the corpus make.
-#include "countries/stem_choice.h"
+#include "tools/stem_choice.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,9 @@
 
 namespace {
 
-const std::filesystem::path kHere = std::filesystem::path(__FILE__).parent_path();
+// The list, its source and the name corpus are data of countries/.
+const std::filesystem::path kCountriesDir =
+    std::filesystem::path(__FILE__).parent_path().parent_path() / "countries";
 
 std::string ReadBytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -263,24 +265,24 @@ TEST(ChooseWholeNameListTest, GuardsAndOrder) {
 TEST(ShippedCountryListTest, IsWhatItsSourceAndTheCorpusMake) {
   NameCorpus corpus;
   std::vector<std::string> errors;
-  ASSERT_TRUE(corpus.Parse(ReadBytes(kHere / "names" / kCorpusCountriesFile),
-                           ReadBytes(kHere / "names" / kCorpusNamesFile),
-                           ReadBytes(kHere / "names" / kCorpusSubdivisionsFile), errors));
-  ASSERT_TRUE(corpus.ParseTowns(ReadBytes(kHere / "names" / kCorpusTownsFile), errors));
+  ASSERT_TRUE(corpus.Parse(ReadBytes(kCountriesDir / "names" / kCorpusCountriesFile),
+                           ReadBytes(kCountriesDir / "names" / kCorpusNamesFile),
+                           ReadBytes(kCountriesDir / "names" / kCorpusSubdivisionsFile), errors));
+  ASSERT_TRUE(corpus.ParseTowns(ReadBytes(kCountriesDir / "names" / kCorpusTownsFile), errors));
   StemChoiceOptions options = ShippedListOptions();
-  std::istringstream previous(ReadBytes(kHere / "names" / "list_before_stems.lst"));
+  std::istringstream previous(ReadBytes(kCountriesDir / "names" / "list_before_stems.lst"));
   for (std::string line; std::getline(previous, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     options.previous_lines.push_back(line);
   }
   StemChoice choice;
-  ASSERT_TRUE(ChooseCountryList(ReadBytes(kHere / "country_list.src"), corpus, options, choice,
-                                errors))
+  ASSERT_TRUE(ChooseCountryList(ReadBytes(kCountriesDir / "country_list.src"), corpus, options,
+                                choice, errors))
       << errors.front();
-  EXPECT_TRUE(CountryListBytes(choice.lines) == ReadBytes(kHere / "Country.Lst"))
+  EXPECT_TRUE(CountryListBytes(choice.lines) == ReadBytes(kCountriesDir / "Country.Lst"))
       << "countries/Country.Lst is not what countries/country_list.src and the corpus make; run\n"
          "  choose-country-stems countries/country_list.src countries/names countries/Country.Lst";
-  EXPECT_EQ(TownClashesText(choice), ReadBytes(kHere / "names" / kTownClashesFile))
+  EXPECT_EQ(TownClashesText(choice), ReadBytes(kCountriesDir / "names" / kTownClashesFile))
       << "countries/names/town_clashes.txt is not what the chooser lists";
 }
 

@@ -1,5 +1,5 @@
 // Parsing the name corpus.
-#include "countries/name_corpus.h"
+#include "tools/name_corpus.h"
 
 #include <algorithm>
 #include <cstdlib>

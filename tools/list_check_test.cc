@@ -1,6 +1,6 @@
 // Tests of the country list checker: small faulty lists and the report lines
 // they give, and the shipped list, which must give none.
-#include "countries/list_check.h"
+#include "tools/list_check.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,9 @@
 #include "util/scratch_dir_for_tests.h"
 
 namespace {
+
+const std::filesystem::path kShippedList =
+    std::filesystem::path(__FILE__).parent_path().parent_path() / "countries" / "Country.Lst";
 
 // A list file holding `bytes`, read as QUELVAR reads it.
 struct ListFile {
@@ -183,8 +186,7 @@ std::vector<std::string> FileReport(const std::string& bytes) {
 }
 
 std::string ShippedList() {
-  std::ifstream in(std::filesystem::path(__FILE__).parent_path() / "Country.Lst",
-                   std::ios::binary);
+  std::ifstream in(kShippedList, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
@@ -306,8 +308,7 @@ TEST(PlaceLinesTest, CountsLinesAsAnEditorDoes) {
 }
 
 TEST(CheckCountryListTest, ShippedListHasNoFault) {
-  const std::string path =
-      (std::filesystem::path(__FILE__).parent_path() / "Country.Lst").string();
+  const std::string path = kShippedList.string();
   CountryTable table;
   const int left_out = ReadCountryList(path, table);
   std::vector<std::string> report;

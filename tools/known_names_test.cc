@@ -1,6 +1,6 @@
 // The names a country is known by, as the audit asks for them: by the
 // codes of the entry that matched, in the form QUELVAR compares.
-#include "countries/known_names.h"
+#include "tools/known_names.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // choose-country-stems SOURCE NAMES LIST: makes the shipped country list LIST
 // (code page 850, CR LF) from its hand-kept source SOURCE and the name corpus
 // in the directory NAMES, choosing the whole names and guards that code the
-// corpus names (see countries/stem_choice.h), and writes the town fields
+// corpus names (see tools/stem_choice.h), and writes the town fields
 // that its order cannot code right to NAMES/town_clashes.txt. Writes nothing when the source has a fault or
 // the list would give a corpus name another country's codes; the faults go
 // to standard error. Prints each entry of the list with its reason. Exit
@@ -15,8 +15,8 @@
 #include "console/run_error.h"
 #include "console/text_file.h"
 #include "console/whole_file.h"
-#include "countries/name_corpus.h"
-#include "countries/stem_choice.h"
+#include "tools/name_corpus.h"
+#include "tools/stem_choice.h"
 
 namespace {
 

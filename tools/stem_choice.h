@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "countries/list_source.h"
-#include "countries/name_corpus.h"
+#include "tools/list_source.h"
+#include "tools/name_corpus.h"
 
 // The hand-kept source is a list source (list_source.h) with these
 // sections, in any order:

@@ -1,7 +1,7 @@
 // The audit of a mailing list's country fields: the field as written against
 // the program's own extraction, where a matching name stands in it, and the
 // report of small lists.
-#include "records/name_audit.h"
+#include "tools/name_audit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // Making the shipped country list from its hand-kept source: parsing the
 // sections and entries, ordering them, and refusing a list with faults.
-#include "countries/list_source.h"
+#include "tools/list_source.h"
 
 #include <algorithm>
 
 #include "console/cp850.h"
 #include "countries/country_table.h"
-#include "countries/list_check.h"
 #include "countries/normalize.h"
+#include "tools/list_check.h"
 
 namespace {
 

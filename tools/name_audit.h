@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "countries/country_table.h"
-#include "countries/known_names.h"
-#include "countries/list_lines.h"
 #include "records/code_lookup.h"
 #include "records/column_shape.h"
 #include "records/run_settings.h"
+#include "tools/known_names.h"
+#include "tools/list_lines.h"
 
 // The country field of `record_line` as written, before normalisation: for
 // SourceFormat "F" and "D" the bytes ExtractFixedField and

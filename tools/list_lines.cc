@@ -1,6 +1,6 @@
 // Counting a list file's lines as an editor does, from the lines QUELVAR
 // reads: its line rules keep a LF without a CR inside the line.
-#include "countries/list_lines.h"
+#include "tools/list_lines.h"
 
 #include "console/cp850.h"
 #include "console/run_error.h"

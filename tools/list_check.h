@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "countries/country_table.h"
-#include "countries/list_lines.h"
+#include "tools/list_lines.h"
 
 enum class ListFault {
   kEmptyName,          // matches every field no earlier entry matches

@@ -21,13 +21,13 @@
 #include "console/shown_text.h"
 #include "console/text_file.h"
 #include "countries/country_list.h"
-#include "countries/known_names.h"
-#include "countries/list_lines.h"
-#include "countries/list_source.h"
-#include "countries/name_corpus.h"
 #include "countries/normalize.h"
 #include "records/code_lookup.h"
-#include "records/name_audit.h"
+#include "tools/known_names.h"
+#include "tools/list_lines.h"
+#include "tools/list_source.h"
+#include "tools/name_audit.h"
+#include "tools/name_corpus.h"
 
 namespace {
 

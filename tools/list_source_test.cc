@@ -1,7 +1,7 @@
 // Tests of making the country list from its source: the order and bytes of
 // the list, the faults refused, and the committed list, which must hold the
 // ISO 3166-1 codes.
-#include "countries/list_source.h"
+#include "tools/list_source.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,9 @@
 
 namespace {
 
-const std::filesystem::path kHere = std::filesystem::path(__FILE__).parent_path();
+// The list, its source and the name corpus are data of countries/.
+const std::filesystem::path kCountriesDir =
+    std::filesystem::path(__FILE__).parent_path().parent_path() / "countries";
 
 std::string ReadBytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -160,7 +162,7 @@ TEST(ShippedCountryListTest, HoldsEveryIso3166CountryWithItsCodes) {
   ASSERT_GT(expected.size(), 200u);
   expected.emplace("900", "XKX");  // Kosovo: user-assigned codes
 
-  std::istringstream list(ReadBytes(kHere / "Country.Lst"));
+  std::istringstream list(ReadBytes(kCountriesDir / "Country.Lst"));
   std::string line;
   std::getline(list, line);  // the header
   std::set<std::pair<std::string, std::string>> listed;

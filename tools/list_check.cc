@@ -1,6 +1,6 @@
 // Finding the faults of a country list: every entry compared with every
 // earlier one, after the table pass, as the first-match search meets them.
-#include "countries/list_check.h"
+#include "tools/list_check.h"
 
 #include <algorithm>
 #include <set>

@@ -3,7 +3,7 @@
 // other countries' names it stands in (small lists); or every name whole,
 // with guards, in a topological order of what must come before what (the
 // shipped list).
-#include "countries/stem_choice.h"
+#include "tools/stem_choice.h"
 
 #include <algorithm>
 #include <climits>

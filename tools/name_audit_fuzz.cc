@@ -10,7 +10,7 @@
 #include "countries/normalize.h"
 #include "fuzz/fuzz_check.h"
 #include "records/field_extraction.h"
-#include "records/name_audit.h"
+#include "tools/name_audit.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 # iso-codes (apt-get install libicu-dev iso-codes python3).
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
-names=$(dirname "$here")
+names=$(cd "$here/../../countries/names" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 g++ -std=c++20 -O1 -o "$work/icu-display-names" "$here/icu_display_names.cc" \

@@ -10,15 +10,15 @@
 #include "console/error_report.h"
 #include "console/run_error.h"
 #include "console/shown_text.h"
-#include "countries/carried_names.h"
 #include "countries/country_list.h"
-#include "countries/known_names.h"
-#include "countries/list_check.h"
-#include "countries/list_lines.h"
 #include "countries/normalize.h"
 #include "records/column_shape.h"
-#include "records/name_audit.h"
 #include "records/run_settings.h"
+#include "tools/carried_names.h"
+#include "tools/known_names.h"
+#include "tools/list_check.h"
+#include "tools/list_lines.h"
+#include "tools/name_audit.h"
 
 namespace {
 
