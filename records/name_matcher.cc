@@ -548,6 +548,71 @@ bool NameMatcher::AdoptImage(std::string_view image) {
   return true;
 }
 
+// One step of a walk over a byte `c` of class classes[c], from `row`,
+// its best entry so far in `best`; the table's place in locals. A move
+// is the next state's row offset divided by kScale, so that the narrow
+// table's moves fit its 16-bit cells, or (kNumbered) the next state's
+// number, its row at number times `width`.
+template <typename Cell, bool kNumbered>
+struct NameMatcher::Stepper {
+  static constexpr uint32_t kScale = 4 / sizeof(Cell);
+  const Cell* rows;
+  const uint16_t* classes;
+  uint32_t matched;  // the first move into a state in which a name ends
+  uint32_t width;
+  [[gnu::always_inline]] uint32_t RowOf(uint32_t move) const {
+    if constexpr (kNumbered) {
+      return move * width;
+    } else {
+      return kScale * move;
+    }
+  }
+  [[gnu::always_inline]] void operator()(uint32_t& row, uint32_t& best, unsigned char c) const {
+    row = rows[RowOf(row) + 1 + classes[c]];
+    if constexpr (kNumbered) {
+      __builtin_prefetch(rows + RowOf(row + 1));
+      __builtin_prefetch(rows + RowOf(row + 2));
+    }
+    if (row >= matched) [[unlikely]] best = std::min<uint32_t>(best, rows[RowOf(row)]);
+  }
+  // A walk's best entry as the wide table holds it: INT_MAX when no name
+  // ended.
+  [[gnu::always_inline]] static uint32_t Entry(uint32_t best) {
+    if constexpr (sizeof(Cell) == 2) {
+      return best == 0xFFFF ? uint32_t{INT_MAX} : best;
+    } else {
+      return best;
+    }
+  }
+};
+// A step over the chained table: a whole row's move is one load; a
+// record's is its fallback row's move unless one of its own moves is of
+// the byte's class. Every record counts as a state in which a name may
+// end (its best entry is read with it).
+struct NameMatcher::ChainStepper {
+  const uint32_t* rows;
+  const uint16_t* classes;
+  uint32_t matched;  // the first move into a state in which a name ends
+  uint32_t records;  // the first record
+  [[gnu::always_inline]] void operator()(uint32_t& row, uint32_t& best, unsigned char c) const {
+    const uint32_t k = classes[c];
+    // A byte the pass leaves out moves to the state itself.
+    if (k == kLeftOut) return;
+    uint32_t next;
+    if (row < records) {
+      next = rows[row + 1 + k];
+    } else {
+      const uint32_t* record = rows + row;
+      next = rows[record[1] + 1 + k];
+      for (uint32_t i = 0, n = record[2]; i < n; ++i) {
+        if (record[3 + 2 * i] == k) next = record[4 + 2 * i];
+      }
+    }
+    row = next;
+    if (row >= matched) best = std::min<uint32_t>(best, rows[row]);
+  }
+  [[gnu::always_inline]] static uint32_t Entry(uint32_t best) { return best; }
+};
 template <typename Cell, bool kNumbered>
 NameMatcher::Stepper<Cell, kNumbered> NameMatcher::StepperOf(
     const std::array<uint16_t, 256>& classes) const {

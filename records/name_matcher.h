@@ -13,20 +13,21 @@
 
 #include "countries/country_table.h"
 
-// The plain first-match scan: the index (1 to EntryCount) of the first entry
-// whose CountryName occurs in `country_field` byte for byte, or 0 when none
-// does. An empty name occurs in every non-empty field; nothing occurs in an
-// empty field.
+// The first-match scan, the reference the matcher answers as: the index
+// (1 to EntryCount) of the first entry whose CountryName occurs in
+// `country_field` byte for byte, or 0 when none does. An empty name occurs
+// in every non-empty field; nothing occurs in an empty field.
 int FindCountryEntry(const CountryTable& table, std::string_view country_field);
 
-// Built once from the (normalised) table; answers exactly as the plain
-// first-match scan: the smallest index 1 to EntryCount whose CountryName
-// occurs byte for byte in the field, 0 when none does. An empty name occurs
-// in every non-empty field; nothing occurs in an empty field. The work per
-// field is linear in its length. A table whose names hold more than
-// kMaxNameBytes bytes, or whose automaton would take more than kMaxCells
-// cells, falls back to the scan. REQUIRES:
-// `table` outlives the matcher and does not change while it is used.
+// An Aho-Corasick automaton over the (normalised) table's names, made
+// deterministic and built once (or taken from an image of one, see
+// Image()); answers exactly as the first-match scan: the smallest index 1
+// to EntryCount whose CountryName occurs byte for byte in the field, 0 when
+// none does. An empty name occurs in every non-empty field; nothing occurs
+// in an empty field. The work per field is linear in its length. A table
+// whose names hold more than kMaxNameBytes bytes, or whose automaton would
+// take more than kMaxCells cells, falls back to the scan. REQUIRES: `table`
+// outlives the matcher and does not change while it is used.
 class NameMatcher {
  public:
   static constexpr size_t kMaxCells = 8u << 20;
@@ -70,73 +71,13 @@ class NameMatcher {
   // The answer of a walk of the raw field that ended with `best`.
   [[gnu::always_inline]] inline int EntryOfWalk(std::string_view raw_field, uint32_t best) const;
   int Scan(std::string_view field) const;
-  // One step of a walk over a byte `c` of class classes[c], from `row`,
-  // its best entry so far in `best`; the table's place in locals. A move
-  // is the next state's row offset divided by kScale, so that the narrow
-  // table's moves fit its 16-bit cells, or (kNumbered) the next state's
-  // number, its row at number times `width`.
+  // One step of a walk over a byte of a field, in each way the cells are
+  // kept (defined with the walks).
   template <typename Cell, bool kNumbered>
-  struct Stepper {
-    static constexpr uint32_t kScale = 4 / sizeof(Cell);
-    const Cell* rows;
-    const uint16_t* classes;
-    uint32_t matched;  // the first move into a state in which a name ends
-    uint32_t width;
-    [[gnu::always_inline]] uint32_t RowOf(uint32_t move) const {
-      if constexpr (kNumbered) {
-        return move * width;
-      } else {
-        return kScale * move;
-      }
-    }
-    [[gnu::always_inline]] void operator()(uint32_t& row, uint32_t& best, unsigned char c) const {
-      row = rows[RowOf(row) + 1 + classes[c]];
-      if constexpr (kNumbered) {
-        __builtin_prefetch(rows + RowOf(row + 1));
-        __builtin_prefetch(rows + RowOf(row + 2));
-      }
-      if (row >= matched) [[unlikely]] best = std::min<uint32_t>(best, rows[RowOf(row)]);
-    }
-    // A walk's best entry as the wide table holds it: INT_MAX when no name
-    // ended.
-    [[gnu::always_inline]] static uint32_t Entry(uint32_t best) {
-      if constexpr (sizeof(Cell) == 2) {
-        return best == 0xFFFF ? uint32_t{INT_MAX} : best;
-      } else {
-        return best;
-      }
-    }
-  };
+  struct Stepper;
   template <typename Cell, bool kNumbered>
   Stepper<Cell, kNumbered> StepperOf(const std::array<uint16_t, 256>& classes) const;
-  // A step over the chained table: a whole row's move is one load; a
-  // record's is its fallback row's move unless one of its own moves is of
-  // the byte's class. Every record counts as a state in which a name may
-  // end (its best entry is read with it).
-  struct ChainStepper {
-    const uint32_t* rows;
-    const uint16_t* classes;
-    uint32_t matched;  // the first move into a state in which a name ends
-    uint32_t records;  // the first record
-    [[gnu::always_inline]] void operator()(uint32_t& row, uint32_t& best, unsigned char c) const {
-      const uint32_t k = classes[c];
-      // A byte the pass leaves out moves to the state itself.
-      if (k == kLeftOut) return;
-      uint32_t next;
-      if (row < records) {
-        next = rows[row + 1 + k];
-      } else {
-        const uint32_t* record = rows + row;
-        next = rows[record[1] + 1 + k];
-        for (uint32_t i = 0, n = record[2]; i < n; ++i) {
-          if (record[3 + 2 * i] == k) next = record[4 + 2 * i];
-        }
-      }
-      row = next;
-      if (row >= matched) best = std::min<uint32_t>(best, rows[row]);
-    }
-    [[gnu::always_inline]] static uint32_t Entry(uint32_t best) { return best; }
-  };
+  struct ChainStepper;
   // The names' trie and what the build learns of its states (defined with
   // the build).
   struct Trie;

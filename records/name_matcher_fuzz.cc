@@ -1,5 +1,5 @@
 // Fuzz target for the name matcher: its walk over a field and over a raw
-// field's record pass, one and many at a time, against the plain
+// field's record pass, one and many at a time, against the reference
 // first-match scan of the pass formed, on a table made of the input's own
 // names.
 #include <algorithm>
@@ -29,14 +29,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   NameMatcher matcher(table);
   FUZZ_CHECK(matcher.FirstEntryIn(raw) == FindCountryEntry(table, raw));
   const std::string pass = NormalizeCountryName(raw, RecordTranslation);
-  const int plain = pass.empty() ? -1 : FindCountryEntry(table, pass);
-  FUZZ_CHECK(matcher.FirstEntryInRecordPass(raw) == plain);
+  const int reference = pass.empty() ? -1 : FindCountryEntry(table, pass);
+  FUZZ_CHECK(matcher.FirstEntryInRecordPass(raw) == reference);
   // Many at a time: the field beside each of its own beginnings, so that
   // two walks of unequal lengths go side by side.
   std::string_view fields[3] = {raw, raw.substr(0, raw.size() / 2), raw};
   int entries[3];
   matcher.FirstEntriesInRecordPass(fields, 3, entries);
-  FUZZ_CHECK(entries[0] == plain && entries[2] == plain);
+  FUZZ_CHECK(entries[0] == plain && entries[2] == reference);
   FUZZ_CHECK(entries[1] == matcher.FirstEntryInRecordPass(fields[1]));
   return 0;
 }

@@ -1,4 +1,4 @@
-// The name matcher gives the plain first-match scan's answer, on tables
+// The name matcher gives the reference first-match scan's answer, on tables
 // chosen so that order, overlapping names and odd bytes matter.
 #include "records/name_matcher.h"
 
@@ -61,7 +61,7 @@ TEST(NameMatcherTest, KnownCases) {
 // with up to 60 names and fields of up to 70 bytes, every remainder of the
 // walk's steps taken four at a time is reached, with names found at every
 // place and many states in which a name ends.
-TEST(NameMatcherTest, AgreesWithThePlainScan) {
+TEST(NameMatcherTest, AgreesWithTheReferenceScan) {
   struct Case {
     unsigned seed;
     std::string alphabet;
@@ -95,7 +95,7 @@ TEST(NameMatcherTest, AgreesWithThePlainScan) {
 
 // The record pass's entry, or -1 for an empty pass, as the pass formed and
 // then scanned gives it.
-int PlainRecordPassEntry(const CountryTable& table, std::string_view raw) {
+int ReferenceRecordPassEntry(const CountryTable& table, std::string_view raw) {
   const std::string pass = NormalizeCountryName(raw, RecordTranslation);
   return pass.empty() ? -1 : FindCountryEntry(table, pass);
 }
@@ -112,7 +112,7 @@ void CheckManyAtATime(NameMatcher& matcher, const CountryTable& table,
     at += n;
   }
   for (size_t i = 0; i < views.size(); ++i) {
-    ASSERT_EQ(entries[i], PlainRecordPassEntry(table, raws[i]))
+    ASSERT_EQ(entries[i], ReferenceRecordPassEntry(table, raws[i]))
         << "many at a time, raw \"" << raws[i] << "\"";
   }
 }
@@ -122,7 +122,7 @@ void CheckManyAtATime(NameMatcher& matcher, const CountryTable& table,
 // sequences valid and broken) against tables of names in their table-pass
 // form, an empty name and a quoted one sometimes among them: the walk over
 // the raw bytes and the formed pass agree, an empty pass included.
-TEST(NameMatcherTest, RecordPassOfRawFieldsAgreesWithThePlainScan) {
+TEST(NameMatcherTest, RecordPassOfRawFieldsAgreesWithTheReferenceScan) {
   const std::vector<std::string> pieces = {
       "a", "N", "e", "R", " ", " ", "&", "-", ".", "\"", ",", std::string(1, '\0'), "\x82",
       "\x90", "\x99", "\x94", "\xc3\xa9", "\xc3\x96", "\xe2\x80\x99", "\xc3", "\xe2\x80"};
@@ -144,7 +144,7 @@ TEST(NameMatcherTest, RecordPassOfRawFieldsAgreesWithThePlainScan) {
     std::vector<std::string> raws;
     for (int i = 0; i < 200; ++i) {
       const std::string raw = text(24) + std::string(random() % 3 == 0 ? random() % 12 : 0, ' ');
-      ASSERT_EQ(matcher.FirstEntryInRecordPass(raw), PlainRecordPassEntry(table, raw))
+      ASSERT_EQ(matcher.FirstEntryInRecordPass(raw), ReferenceRecordPassEntry(table, raw))
           << "round " << round << " raw \"" << raw << "\"";
       raws.push_back(raw);
     }
@@ -157,7 +157,7 @@ TEST(NameMatcherTest, RecordPassOfRawFieldsAgreesWithThePlainScan) {
   const CountryTable every = MakeTable(EveryByteValue());
   NameMatcher every_byte(every);
   for (const char* raw : {" \xff ", "  ", " a", "- \x82"}) {
-    EXPECT_EQ(every_byte.FirstEntryInRecordPass(raw), PlainRecordPassEntry(every, raw)) << raw;
+    EXPECT_EQ(every_byte.FirstEntryInRecordPass(raw), ReferenceRecordPassEntry(every, raw)) << raw;
   }
   std::vector<std::string> huge(300, std::string(30000, 'Q'));
   huge.push_back("PARIS");
@@ -168,9 +168,9 @@ TEST(NameMatcherTest, RecordPassOfRawFieldsAgreesWithThePlainScan) {
   int entries[3];
   scanning.FirstEntriesInRecordPass(raws, 3, entries);
   for (size_t i = 0; i < 3; ++i) {
-    EXPECT_EQ(scanning.FirstEntryInRecordPass(raws[i]), PlainRecordPassEntry(table, raws[i]))
+    EXPECT_EQ(scanning.FirstEntryInRecordPass(raws[i]), ReferenceRecordPassEntry(table, raws[i]))
         << raws[i];
-    EXPECT_EQ(entries[i], PlainRecordPassEntry(table, raws[i])) << raws[i];
+    EXPECT_EQ(entries[i], ReferenceRecordPassEntry(table, raws[i])) << raws[i];
   }
 }
 
@@ -179,7 +179,7 @@ TEST(NameMatcherTest, RecordPassOfRawFieldsAgreesWithThePlainScan) {
 // chained, and the most entries fit either. Fields hold whole names, parts of names
 // and other letters: one at a time and many at a time, the walk agrees with
 // the scan.
-TEST(NameMatcherTest, LargeTablesAgreeWithThePlainScan) {
+TEST(NameMatcherTest, LargeTablesAgreeWithTheReferenceScan) {
   struct Case {
     const char* label;
     int entries;
@@ -226,7 +226,7 @@ TEST(NameMatcherTest, LargeTablesAgreeWithThePlainScan) {
     }
     for (const std::string& field : fields) {
       ASSERT_EQ(matcher.FirstEntryIn(field), FindCountryEntry(table, field)) << c.label << field;
-      ASSERT_EQ(matcher.FirstEntryInRecordPass(field), PlainRecordPassEntry(table, field))
+      ASSERT_EQ(matcher.FirstEntryInRecordPass(field), ReferenceRecordPassEntry(table, field))
           << c.label << field;
     }
     ASSERT_NO_FATAL_FAILURE(CheckManyAtATime(matcher, table, fields, random)) << c.label;
