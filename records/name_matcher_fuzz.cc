@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view fields[3] = {raw, raw.substr(0, raw.size() / 2), raw};
   int entries[3];
   matcher.FirstEntriesInRecordPass(fields, 3, entries);
-  FUZZ_CHECK(entries[0] == plain && entries[2] == reference);
+  FUZZ_CHECK(entries[0] == reference && entries[2] == reference);
   FUZZ_CHECK(entries[1] == matcher.FirstEntryInRecordPass(fields[1]));
   return 0;
 }
