@@ -2,6 +2,7 @@
 // directory: line rules, end of file, deferred truncation, identity of
 // files, the system's refusals and full disks.
 #include "console/text_file.h"
+#include "console/text_file_testing.h"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -177,7 +178,7 @@ TEST_F(TextFileTest, LongFileMatchesTheLineRulesAcrossBuffers) {
 }
 
 // Every line as the record loop takes them: many at a time while they
-// stand plainly in the buffer, else one at a time by the line rules.
+// are CR-scan lines in the buffer, else one at a time by the line rules.
 std::vector<std::string> TakeAll(const std::string& name, size_t batch_size) {
   OpenTextFile(name, 1, FileMode::kInput);
   std::vector<std::string> lines;
@@ -235,7 +236,7 @@ std::string OneLengthBytes(size_t size, size_t length, unsigned seed) {
   return s;
 }
 
-// The lines taken many at a time are the lines of the plain rules, on
+// The lines taken many at a time are the lines the line rules give, on
 // dense and sparse bytes across many buffers, whatever the batch size.
 TEST_F(TextFileTest, LinesTakenManyAtATimeMatchTheLineRules) {
   const std::string inputs[] = {
@@ -280,11 +281,11 @@ TEST_F(TextFileTest, LinesTakenManyAtATimeMatchTheLineRules) {
 class WindowBytes {
  public:
   explicit WindowBytes(std::string_view bytes) : size_(bytes.size()) {
-    memory_ = std::make_unique<char[]>(size_ + 1 + kWindowSlack);
+    memory_ = std::make_unique<char[]>(size_ + 1 + kBufferSlack);
     std::memcpy(memory_.get(), bytes.data(), size_);
     memory_[size_] = '\r';
     const char kSlack[] = {'\r', '\n', 'x', '\0', '\x1A', '\r', '\r', '\n'};
-    for (size_t i = 0; i < kWindowSlack; ++i) memory_[size_ + 1 + i] = kSlack[i % sizeof kSlack];
+    for (size_t i = 0; i < kBufferSlack; ++i) memory_[size_ + 1 + i] = kSlack[i % sizeof kSlack];
   }
   InputWindow Window(size_t from = 0) const { return {memory_.get() + from, memory_.get() + size_}; }
 
@@ -293,23 +294,23 @@ class WindowBytes {
   std::unique_ptr<char[]> memory_;
 };
 
-// What TakePlainLines must take: TakePlainLine up to `max` times.
-std::vector<std::string_view> PlainLines(InputWindow window, size_t max, const char** next) {
+// What TakeCrScanLines must take: TakeCrScanLine up to `max` times.
+std::vector<std::string_view> ReferenceLines(InputWindow window, size_t max, const char** next) {
   std::vector<std::string_view> lines;
   std::string_view line;
-  while (lines.size() < max && TakePlainLine(window, line)) lines.push_back(line);
+  while (lines.size() < max && TakeCrScanLine(window, line)) lines.push_back(line);
   *next = window.next;
   return lines;
 }
 
-// TakePlainLines against TakePlainLine from `from` on, batch after batch
-// up to where the plain scan stops, with every batch size given: without
+// TakeCrScanLines against TakeCrScanLine from `from` on, batch after batch
+// up to where the reference scan stops, with every batch size given: without
 // `guessed` the same lines and the same place; with it the lines the
 // caller keeps (a line taken by its length only when none of its bytes is
-// below 27 or TakePlainLine takes it whole) are the plain lines, and the
+// below 27 or TakeCrScanLine takes it whole) are the reference lines, and the
 // batch ends at the first it does not keep. Every batch takes a line when
-// the plain scan does.
-void ExpectPlainLines(const WindowBytes& bytes, size_t from, const std::string& what) {
+// the reference scan does.
+void ExpectReferenceLines(const WindowBytes& bytes, size_t from, const std::string& what) {
   for (const size_t max : {size_t{1}, size_t{2}, size_t{3}, size_t{7}, size_t{64}}) {
     for (const bool guess : {false, true}) {
       SCOPED_TRACE(what + ", batch " + std::to_string(max) + (guess ? ", guessed" : ""));
@@ -317,32 +318,32 @@ void ExpectPlainLines(const WindowBytes& bytes, size_t from, const std::string& 
       std::string_view lines[64];
       for (int batch = 0;; ++batch) {
         const char* next = nullptr;
-        const std::vector<std::string_view> plain = PlainLines(window, max, &next);
+        const std::vector<std::string_view> reference = ReferenceLines(window, max, &next);
         InputWindow taking = window;
         uint64_t guessed = 0;
-        const size_t n = TakePlainLines(taking, lines, max, guess ? &guessed : nullptr);
-        ASSERT_EQ(n == 0, plain.empty()) << "batch " << batch;
+        const size_t n = TakeCrScanLines(taking, lines, max, guess ? &guessed : nullptr);
+        ASSERT_EQ(n == 0, reference.empty()) << "batch " << batch;
         if (n == 0) {
           ASSERT_EQ(taking.next, window.next) << "batch " << batch;
           break;
         }
         if (!guess) {
-          ASSERT_EQ(n, plain.size()) << "batch " << batch;
+          ASSERT_EQ(n, reference.size()) << "batch " << batch;
           ASSERT_EQ(taking.next, next) << "batch " << batch;
         }
         size_t kept = 0;
         while (kept < n && (((guessed >> kept) & 1) == 0 ||
                             NoByteBelow27(lines[kept].data(), lines[kept].size()) ||
-                            IsPlainLine(lines[kept], window.end))) {
-          ASSERT_LT(kept, plain.size()) << "batch " << batch;
-          ASSERT_EQ(lines[kept].data(), plain[kept].data()) << "batch " << batch << ", line " << kept;
-          ASSERT_EQ(lines[kept].size(), plain[kept].size()) << "batch " << batch << ", line " << kept;
+                            IsCrScanLine(lines[kept], window.end))) {
+          ASSERT_LT(kept, reference.size()) << "batch " << batch;
+          ASSERT_EQ(lines[kept].data(), reference[kept].data()) << "batch " << batch << ", line " << kept;
+          ASSERT_EQ(lines[kept].size(), reference[kept].size()) << "batch " << batch << ", line " << kept;
           ++kept;
         }
         ASSERT_GT(kept, 0u) << "batch " << batch;
         // The caller goes on behind the last line it kept.
         const char* const resume = kept < n ? lines[kept].data() : taking.next;
-        ASSERT_EQ(resume, kept < plain.size() ? plain[kept].data() : next) << "batch " << batch;
+        ASSERT_EQ(resume, kept < reference.size() ? reference[kept].data() : next) << "batch " << batch;
         window.next = resume;
       }
     }
@@ -368,7 +369,7 @@ std::string LinesOf(size_t count, size_t shortest, size_t longest, unsigned seed
 // blocks and at the window's end, on lines around the text limit, on a
 // CR as the window's last byte, and on lists whose lines mostly have one
 // length, so that lines are taken by length and then not.
-TEST(TakePlainLinesTest, TakesWhatTheLineRulesTake) {
+TEST(TakeCrScanLinesTest, TakesWhatTheLineRulesTake) {
   const char kSpecial[] = {'\r', '\n', '\0', '\x1A', '\t'};
   std::mt19937 gen(41);
   {
@@ -386,7 +387,7 @@ TEST(TakePlainLinesTest, TakesWhatTheLineRulesTake) {
         }
         s += "\r\n";
       }
-      ExpectPlainLines(WindowBytes(s), 0, "random round " + std::to_string(round));
+      ExpectReferenceLines(WindowBytes(s), 0, "random round " + std::to_string(round));
     }
   }
   for (const std::string& lines : {LinesOf(6, 45, 90, 1), LinesOf(6, 100, 100, 2), LinesOf(12, 16, 16, 3),
@@ -395,7 +396,7 @@ TEST(TakePlainLinesTest, TakesWhatTheLineRulesTake) {
       for (size_t at = 0; at < 140 && at < lines.size(); ++at) {
         std::string s = lines;
         s[at] = special;
-        ExpectPlainLines(WindowBytes(s), 0,
+        ExpectReferenceLines(WindowBytes(s), 0,
                          "byte " + std::to_string(special) + " alone at " + std::to_string(at));
       }
       // Alone a few bytes before the window's end, and the window starting
@@ -403,7 +404,7 @@ TEST(TakePlainLinesTest, TakesWhatTheLineRulesTake) {
       for (size_t back = 1; back < 70; back += 3) {
         std::string s = lines;
         s[s.size() - back] = special;
-        ExpectPlainLines(WindowBytes(s), back % 64, "byte " + std::to_string(special) + " " +
+        ExpectReferenceLines(WindowBytes(s), back % 64, "byte " + std::to_string(special) + " " +
                                                         std::to_string(back) + " before the end");
       }
     }
@@ -412,17 +413,17 @@ TEST(TakePlainLinesTest, TakesWhatTheLineRulesTake) {
   // with the window ending anywhere in a CR LF.
   for (const std::string& s : {std::string("\r"), std::string("ab\r"), LinesOf(3, 40, 70, 5) + "abc\r",
                                 LinesOf(4, 60, 70, 6) + "\r", LinesOf(5, 100, 100, 7) + "x\r\n\r"}) {
-    ExpectPlainLines(WindowBytes(s), 0, "a CR last");
-    ExpectPlainLines(WindowBytes(s.substr(0, s.size() - 1)), 0, "a CR last, cut");
+    ExpectReferenceLines(WindowBytes(s), 0, "a CR last");
+    ExpectReferenceLines(WindowBytes(s.substr(0, s.size() - 1)), 0, "a CR last, cut");
   }
   // Lines around the text limit, each between short lines, and one too
   // long that holds a TAB.
   for (const size_t length : {kMaxTextLength - 64, kMaxTextLength - 1, kMaxTextLength, kMaxTextLength + 1,
                               kMaxTextLength + 63}) {
     std::string s = LinesOf(3, 30, 70, 8) + std::string(length, 'y') + "\r\n" + LinesOf(3, 30, 70, 9);
-    ExpectPlainLines(WindowBytes(s), 0, "a line of " + std::to_string(length));
+    ExpectReferenceLines(WindowBytes(s), 0, "a line of " + std::to_string(length));
     s[s.size() / 2] = '\t';
-    ExpectPlainLines(WindowBytes(s), 0, "a line of " + std::to_string(length) + " with a TAB");
+    ExpectReferenceLines(WindowBytes(s), 0, "a line of " + std::to_string(length) + " with a TAB");
   }
   // Lists of one length with odd lines among them: shorter and longer
   // lines, a bare CR end, and special bytes inside lines of the length.
@@ -441,7 +442,7 @@ TEST(TakePlainLinesTest, TakesWhatTheLineRulesTake) {
         s += line;
         s += odd(gen) == 0 ? "\r" : "\r\n";
       }
-      ExpectPlainLines(WindowBytes(s), 0, "lines of " + std::to_string(length));
+      ExpectReferenceLines(WindowBytes(s), 0, "lines of " + std::to_string(length));
     }
   }
 }
