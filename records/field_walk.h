@@ -9,8 +9,14 @@
 
 #if defined(__AVX2__) || defined(__BMI2__)
 #include <immintrin.h>
-#elif defined(__SSE2__)
+#else
 #include <emmintrin.h>
+#endif
+
+// Every x86-64 processor has SSE2: the byte work here is written for it,
+// with AVX2 and BMI2 where the build may use them.
+#if !defined(__SSE2__)
+#error "built for x86-64, which always has SSE2"
 #endif
 
 #include "records/run_settings.h"
@@ -53,17 +59,13 @@ struct DelimitedWalk {
   const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
   return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, v))) |
          uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, v)))} << 32;
-#elif defined(__SSE2__)
+#else
   const __m128i v = _mm_set1_epi8(c);
   auto m16 = [&](int at) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
     return uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, v)))} << at;
   };
   return m16(0) | m16(16) | m16(32) | m16(48);
-#else
-  uint64_t mask = 0;
-  for (int i = 0; i < 64; ++i) mask |= static_cast<uint64_t>(p[i] == c) << i;
-  return mask;
 #endif
 }
 

@@ -86,7 +86,7 @@ std::string_view RecordCoder::PaddedFieldOf(std::string_view line, size_t start,
   } else {
     // The line's slack lies behind it: most fields are found in its first
     // block.
-    static_assert(kLineSlack >= 64);
+    static_assert(kLineSlack >= 64, "see console/slack.h");
     const std::string_view field = WalkDelimitedInBlock(walk, line);
     return field.data() != nullptr ? field : DelimitedFieldBytes(line, settings_);
   }
@@ -138,7 +138,7 @@ void RecordCoder::CodeLines(const std::string_view* lines, size_t n, std::string
     // An empty field's view may have no data: it is not blank.
     fields[i] = {field.data() != nullptr ? field.data() : lines[i].data(), field.size()};
     // The field ends within its line, with the line's slack behind it.
-    static_assert(kLineSlack >= ByteMemo::kPaddedBytes);
+    static_assert(kLineSlack >= ByteMemo::kPaddedBytes, "see console/slack.h");
     probes[i] = prober.Of(std::string_view(fields[i].data, fields[i].size));
   }
   for (size_t i = 0; i < n; ++i) {
