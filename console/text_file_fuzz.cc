@@ -14,10 +14,10 @@
 #include <string_view>
 #include <vector>
 
+#include "console/buffer_windows.h"
 #include "console/run_error.h"
 #include "console/text.h"
 #include "console/text_file.h"
-#include "console/text_file_testing.h"
 #include "fuzz/fuzz_check.h"
 
 namespace {
