@@ -152,7 +152,7 @@ void RecordCoder::CodeLines(const std::string_view* lines, size_t n, std::string
   }
 }
 
-std::string_view RecordCoder::Codes(std::string_view record_line) {
+std::string_view RecordCoder::CodesFor(std::string_view record_line) {
   // FixedFieldBytes, with the start and length checked once.
   if (fixed_ && !extractable_) FixedFieldBytes(record_line, settings_);
   const std::string_view raw = fixed_ ? FieldOf<true>(record_line, field_start_, field_length_)
@@ -161,11 +161,9 @@ std::string_view RecordCoder::Codes(std::string_view record_line) {
       memo_.FindOrAdd(raw, [this](std::string_view r) { return Compute(r); }))];
 }
 
-std::string_view RecordCoder::CodesFor(std::string_view record_line) { return Codes(record_line); }
-
 bool RecordCoder::TailOf(std::string_view line, std::string_view& tail) {
   if (BlankLine(line)) return false;
-  tail = Codes(line);
+  tail = CodesFor(line);
   return true;
 }
 

@@ -65,7 +65,6 @@ class RecordCoder {
   static size_t TailOfValue(int value);
   // The tail of the entry a lookup gave (-1: an empty field).
   size_t TailOfEntry(int entry) const;
-  std::string_view Codes(std::string_view record_line);
   // The raw field of a line: the fixed field at `start`, of at most
   // `length` bytes, or the delimited one.
   template <bool kFixed>
