@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-// Checks the count line's place once before a copy, and in the stream puts
-// the screen's cursor there, as PrintCounterLine does. Error 5 outside the
-// screen.
+// Once before a copy: in the stream, puts the screen's cursor at the count
+// line's place as PrintCounterLine does there (error 5 outside the screen);
+// on the screen ShowCountLine places it each time.
 void PlaceCountLine(int row, int column);
 
 // PrintCounterLine(row, column, label, n) for each n after `shown` up to
