@@ -256,7 +256,8 @@ inline uint64_t BytesBelow27(const char* p) {
 
 // The first byte at or after p that the line rules of text files look at:
 // CR, LF, NUL or Ctrl+Z. REQUIRES: one stands at or before some place, and
-// 32 bytes behind that place are readable (a buffer's sentinel and slack).
+// 32 bytes behind that place are readable (a buffer's sentinel and slack,
+// console/slack.h).
 // Blocks are first tested for any byte up to 26, which record text rarely
 // holds, and only then for the four.
 inline const char* FindLineRuleByte(const char* p) {

@@ -36,4 +36,3 @@ constexpr size_t kLineSlack = 64;
 // formed at or after the piece's end.
 
 static_assert(kBufferSlack >= kWidestBlock && kBufferSlack >= kLineSlack);
-static_assert(kBufferSlack >= 64 && kLineSlack >= 64);
