@@ -17,6 +17,7 @@
 
 #include "console/cp850.h"
 #include "console/text_file.h"
+#include "console/text_file_testing.h"
 #include "main/process_records.h"
 #include "main/program_state.h"
 #include "countries/country_list.h"
@@ -122,7 +123,7 @@ std::string RecordFile(int records, bool varied = false) {
   return path;
 }
 
-// The record loop's reading: many lines a call while they stand plainly in
+// The record loop's reading: many lines a call while they are CR-scan lines in
 // the buffer; the figure is per line. Lines of one length (Arg 0) or of
 // 45 to 90 bytes (Arg 1).
 void BM_TakeLines(benchmark::State& state) {
@@ -448,7 +449,7 @@ void BM_MemoSeenKeys(benchmark::State& state) {
     while (key.size() < n) key += static_cast<char>('a' + random() % 26);
     keys.emplace_back(bytes.size(), n);
     bytes += key;
-    bytes.append(RecordTail::kLineSlack, ' ');
+    bytes.append(kLineSlack, ' ');
   }
   // Some keys far more often than others, as the countries of a list.
   std::vector<std::string_view> order(kLookups);

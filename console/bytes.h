@@ -7,10 +7,18 @@
 #include <cstdint>
 #include <cstring>
 
+#include "console/slack.h"
+
 #if defined(__AVX2__)
 #include <immintrin.h>
-#elif defined(__SSE2__)
+#else
 #include <emmintrin.h>
+#endif
+
+// Every x86-64 processor has SSE2: the byte work here is written for it,
+// with AVX2 where the build may use it.
+#if !defined(__SSE2__)
+#error "built for x86-64, which always has SSE2"
 #endif
 
 // Ctrl+Z: the end of a text file's text.
@@ -38,7 +46,6 @@ inline void MoveBlock(char* dst, const char* src) {
     return;
   }
 #endif
-#if defined(__SSE2__)
   __m128i x[kBytes / 16];
   for (size_t i = 0; i < kBytes / 16; ++i) {
     x[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16 * i));
@@ -46,11 +53,6 @@ inline void MoveBlock(char* dst, const char* src) {
   for (size_t i = 0; i < kBytes / 16; ++i) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16 * i), x[i]);
   }
-#else
-  char x[kBytes];
-  std::memcpy(x, src, kBytes);
-  std::memcpy(dst, x, kBytes);
-#endif
 }
 
 // The n bytes as two words that may overlap: sizeof(Word) <= n <=
@@ -99,15 +101,16 @@ inline void CopyBytes(char* dst, const char* src, size_t n) {
 }
 
 // memcpy(dst, src, n) for a record of nearly any length with one test:
-// up to 128 bytes, 128 are moved whatever n is. REQUIRES: 128 bytes
-// readable at src and writable at dst when n <= 128 (those past n are of
-// no use to the caller, and dst's are overwritten).
+// up to kWidestBlock (128) bytes, that many are moved whatever n is.
+// REQUIRES: kWidestBlock bytes readable at src and writable at dst when
+// n <= kWidestBlock (those past n are of no use to the caller, and dst's
+// are overwritten); console/slack.h says who provides them.
 inline void CopyBytesByBlocks(char* dst, const char* src, size_t n) {
-  if (n > 128) [[unlikely]] {
+  if (n > kWidestBlock) [[unlikely]] {
     std::memcpy(dst, src, n);
     return;
   }
-  MoveBlock<128>(dst, src);
+  MoveBlock<kWidestBlock>(dst, src);
 }
 
 // CopyBytes for n that is nearly always 8 to 32 (a record's codes, a
@@ -140,7 +143,6 @@ inline bool SameBytes(const char* a, const char* b, size_t n) {
 
 // The first CR or LF in [p, end), or end.
 inline const char* FindLineEnd(const char* p, const char* end) {
-#if defined(__SSE2__)
   const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
   for (; end - p >= 16; p += 16) {
     __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -148,7 +150,6 @@ inline const char* FindLineEnd(const char* p, const char* end) {
         _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, cr), _mm_cmpeq_epi8(x, lf))));
     if (mask != 0) return p + __builtin_ctz(mask);
   }
-#endif
   for (; p < end; ++p) {
     if (*p == '\r' || *p == '\n') return p;
   }
@@ -174,7 +175,6 @@ inline bool NoByteBelow27(const char* p, size_t n) {
     return _mm256_testz_si256(low, low) != 0;
   }
 #endif
-#if defined(__SSE2__)
   auto load = [p](size_t i) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)); };
   __m128i least = load(n - 16);
   size_t i = 0;
@@ -185,19 +185,12 @@ inline bool NoByteBelow27(const char* p, size_t n) {
   for (; i + 16 < n; i += 16) least = _mm_min_epu8(least, load(i));
   const __m128i sub = _mm_set1_epi8(kCtrlZ);
   return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(least, sub), sub)) == 0;
-#else
-  for (size_t i = 0; i < n; ++i) {
-    if (static_cast<unsigned char>(p[i]) <= static_cast<unsigned char>(kCtrlZ)) return false;
-  }
-  return true;
-#endif
 }
 
 // CopyBytes of n >= 16 bytes, and NoByteBelow27 of them, in one pass: each
 // block is loaded once, folded into the least byte and stored. Up to 128
 // bytes the first and the last bytes are moved as words that may overlap.
 inline bool CopyBytesNoneBelow27(char* dst, const char* src, size_t n) {
-#if defined(__SSE2__)
   auto load = [src](size_t i) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)); };
   auto store = [dst](size_t i, __m128i x) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), x);
@@ -239,10 +232,6 @@ inline bool CopyBytesNoneBelow27(char* dst, const char* src, size_t n) {
   }
   const __m128i sub = _mm_set1_epi8(kCtrlZ);
   return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(least, sub), sub)) == 0;
-#else
-  CopyBytes(dst, src, n);
-  return NoByteBelow27(src, n);
-#endif
 }
 
 // A bit for each of the 64 bytes at p (bit i for p[i]) that is below 27.
@@ -255,25 +244,20 @@ inline uint64_t BytesBelow27(const char* p) {
         _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_max_epu8(x, sub), sub))));
   };
   return low(0) | low(32) << 32;
-#elif defined(__SSE2__)
+#else
   const __m128i sub = _mm_set1_epi8(kCtrlZ);
   auto low = [p, sub](size_t i) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
     return static_cast<uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(x, sub), sub)));
   };
   return low(0) | low(16) << 16 | low(32) << 32 | low(48) << 48;
-#else
-  uint64_t bits = 0;
-  for (size_t i = 0; i < 64; ++i) {
-    if (static_cast<unsigned char>(p[i]) <= static_cast<unsigned char>(kCtrlZ)) bits |= uint64_t{1} << i;
-  }
-  return bits;
 #endif
 }
 
 // The first byte at or after p that the line rules of text files look at:
 // CR, LF, NUL or Ctrl+Z. REQUIRES: one stands at or before some place, and
-// 32 bytes behind that place are readable (a buffer's sentinel and slack).
+// 32 bytes behind that place are readable (a buffer's sentinel and slack,
+// console/slack.h).
 // Blocks are first tested for any byte up to 26, which record text rarely
 // holds, and only then for the four.
 inline const char* FindLineRuleByte(const char* p) {
@@ -290,7 +274,7 @@ inline const char* FindLineRuleByte(const char* p) {
     unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(hit));
     if (mask != 0) return p + __builtin_ctz(mask);
   }
-#elif defined(__SSE2__)
+#else
   const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
   const __m128i nul = _mm_setzero_si128(), sub = _mm_set1_epi8(kCtrlZ);
   auto low = [sub](__m128i x) { return _mm_cmpeq_epi8(_mm_max_epu8(x, sub), sub); };
@@ -310,11 +294,6 @@ inline const char* FindLineRuleByte(const char* p) {
                                _mm_or_si128(_mm_cmpeq_epi8(x, nul), _mm_cmpeq_epi8(x, sub)));
     unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
     if (mask != 0) return p + __builtin_ctz(mask);
-  }
-#else
-  for (;; ++p) {
-    char c = *p;
-    if (c == '\r' || c == '\n' || c == '\0' || c == kCtrlZ) return p;
   }
 #endif
 }

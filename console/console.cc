@@ -22,10 +22,12 @@
 
 #include "console/answer_editor.h"
 #include "console/bytes.h"
+#include "console/count_and_poll.h"
 #include "console/error_report.h"
 #include "console/keyboard.h"
 #include "console/run_error.h"
 #include "console/screen.h"
+#include "console/stream.h"
 #include "console/terminal.h"
 #include "console/text.h"
 #include "console/text_file.h"
@@ -45,17 +47,9 @@ constexpr unsigned kPollStride = 64;
 constexpr int kKeyWaitMs = 50;
 // The pause before "Press any key to return to system" waits for a key.
 constexpr int kReportPauseMs = 300;
-// A redirected standard output goes out in pieces of this much, which a
-// file takes at a tenth less of the kernel's time than pieces a quarter the
-// size.
-constexpr size_t kStreamFlushSize = 256 * 1024;
-constexpr size_t kStreamCapacity = 2 * kStreamFlushSize;
 constexpr size_t kInputBufferSize = 64 * 1024;
 // The most by which the counter on the screen is counted up in its cells.
 constexpr int32_t kCountUpStepsMax = 64;
-// The stream gets the count line of record 1 and of every this many: one a
-// record would make the log of a long run larger than its output.
-constexpr int32_t kStreamCountEvery = 10000;
 // An exception of no kind the console knows is a fault of the program: it is
 // reported with a number outside the message table.
 constexpr int kInternalErrorNumber = 51;
@@ -78,19 +72,11 @@ struct Console {
   int64_t last_byte_ms = 0;  // when the decoder last got bytes
   std::deque<std::string> keys;
 
-  // Standard output as a stream, when it is not a terminal: the bytes wait
-  // in `stream` (kStreamCapacity, made on first use) until
-  // kStreamFlushSize of them do.
-  PageBuffer stream;
-  size_t stream_size = 0;
+  // Standard output as a stream, when it is not a terminal.
+  OutputStream stream{STDOUT_FILENO};
 
   // The counter line: the number's text for the screen.
   NumberLineCounter counter;
-  // In the stream: the last counter line shown and not yet written, which
-  // the run's ending writes.
-  bool stream_counter_pending = false;
-  std::string stream_counter_label;
-  int32_t stream_counter_number = 0;
   // On the screen: the last counter line's label, number, the size of its
   // text, and the screen's version right after it.
   std::string screen_counter_label;
@@ -144,65 +130,6 @@ void MaybeRender() {
   if (CoarseNowMs() - console.last_render_ms >= kRenderIntervalMs) Render();
 }
 
-void FlushStream() {
-  Console& c = console;
-  if (c.stream_size == 0) return;
-  WriteAll(STDOUT_FILENO, std::string_view(c.stream.get(), c.stream_size));
-  c.stream_size = 0;
-}
-
-// Room for n more bytes at the stream's end, n at most kStreamCapacity;
-// the caller writes them and adds n to stream_size.
-char* StreamRoom(size_t n) {
-  Console& c = console;
-  if (!c.stream) c.stream = NewPageBuffer(kStreamCapacity);
-  if (c.stream_size + n > kStreamCapacity) FlushStream();
-  return c.stream.get() + c.stream_size;
-}
-
-// Puts bytes into the stream as they are.
-void StreamBytes(const char* p, size_t n) {
-  if (n > kStreamCapacity) {
-    FlushStream();
-    WriteAll(STDOUT_FILENO, std::string_view(p, n));
-    return;
-  }
-  CopyBytes(StreamRoom(n), p, n);
-  console.stream_size += n;
-}
-
-// Bytes that go into the stream as they are.
-void StreamAppend(std::string_view bytes) {
-  StreamBytes(bytes.data(), bytes.size());
-  if (console.stream_size >= kStreamFlushSize) FlushStream();
-}
-
-// Printed bytes in the stream: each CR and each LF becomes CR LF.
-void StreamPrinted(std::string_view bytes) {
-  const char* p = bytes.data();
-  const char* end = p + bytes.size();
-  while (p < end) {
-    const char* line_end = FindLineEnd(p, end);
-    StreamBytes(p, static_cast<size_t>(line_end - p));
-    if (line_end == end) break;
-    StreamBytes("\r\n", 2);
-    p = line_end + 1;
-  }
-  if (console.stream_size >= kStreamFlushSize) FlushStream();
-}
-
-// PrintNumberLine in the stream. Formed in place; the number's text holds no
-// CR or LF.
-void StreamNumberLine(int32_t number) {
-  const size_t length = NumberLineLength(number);
-  char* out = StreamRoom(length + 2);
-  PutNumberLineText(number, out, length);
-  out[length] = '\r';
-  out[length + 1] = '\n';
-  console.stream_size += length + 2;
-  if (console.stream_size >= kStreamFlushSize) FlushStream();
-}
-
 // Bytes of the report and the break ending go out as they are, on the screen
 // outside its rules, or into the stream.
 void WriteReportText(std::string_view text) {
@@ -210,14 +137,14 @@ void WriteReportText(std::string_view text) {
   if (c.display_tty) {
     for (char b : text) c.screen.WriteReportByte(static_cast<unsigned char>(b));
   } else {
-    StreamBytes(text.data(), text.size());
+    c.stream.Bytes(text.data(), text.size());
   }
 }
 
 // Everything shown before the program waits for input.
 void BeforeWait() {
   Render();
-  FlushStream();
+  console.stream.Flush();
 }
 
 // Places the cursor, column 81 included: the pending-wrap state is reached
@@ -500,29 +427,12 @@ std::string NextAnswerKey() {
 [[noreturn]] void BreakInAnswer(const AnswerView& v, const AnswerEditor& editor) {
   PlaceCursor(v.end_row, v.end_column);
   EmptyKeyboard();
-  if (!console.display_tty) StreamPrinted(editor.answer());
+  if (!console.display_tty) console.stream.Printed(editor.answer());
   WriteReportText("*Break*");
   throw BreakEnd{};
 }
 
 // ---- Endings ----
-
-// The counter line in the stream, as PrintText(label) and
-// PrintNumberLine(number) would write it, without looking at signals: the
-// count reached is written whatever comes next.
-void WriteStreamCounterLine(std::string_view label, int32_t number) {
-  StreamPrinted(label);
-  StreamNumberLine(number);
-}
-
-// The last counter line shown in the stream, if it was not written: the
-// first thing every ending writes.
-void WritePendingCounterLine() {
-  Console& c = console;
-  if (!c.stream_counter_pending) return;
-  c.stream_counter_pending = false;
-  WriteStreamCounterLine(c.stream_counter_label, c.stream_counter_number);
-}
 
 RunError ErrorAtHere(int number) {
   try {
@@ -598,7 +508,7 @@ int Report(const RunError& e) {
 // way (a signal during the key wait, a failing close after a normal end),
 // which the caller then ends in its turn.
 int End(std::exception_ptr way) {
-  WritePendingCounterLine();
+  console.stream.WritePendingCountLine();
   try {
     std::rethrow_exception(way);
   } catch (const NormalEnd&) {
@@ -708,7 +618,7 @@ int RunProgram(void (*body)()) {
     c.frame += kCursorReset;
     WriteAll(STDOUT_FILENO, c.frame);
   }
-  FlushStream();
+  console.stream.Flush();
   RestoreTerminalMode();
   PauseAtExitForTests();
   return status;
@@ -736,7 +646,7 @@ void PrintText(std::string_view text) {
     console.screen.PrintText(text);
     MaybeRender();
   } else {
-    StreamPrinted(text);
+    console.stream.Printed(text);
   }
 }
 
@@ -746,8 +656,8 @@ void PrintLine(std::string_view text) {
     console.screen.PrintLine(text);
     MaybeRender();
   } else {
-    StreamPrinted(text);
-    StreamAppend("\r\n");
+    console.stream.Printed(text);
+    console.stream.Append("\r\n");
   }
 }
 
@@ -757,31 +667,11 @@ void PrintNumberLine(int32_t number) {
     console.screen.PrintNumberLine(number);
     MaybeRender();
   } else {
-    StreamNumberLine(number);
+    console.stream.NumberLine(number);
   }
 }
 
 namespace {
-
-// The counter lines in the stream for the numbers after `from` up to `to`,
-// shown one after another: those of 1 and of every kStreamCountEvery-th
-// number are written, and `to` is left for the ending to write if it is
-// not one of them.
-void ShowStreamCounterLines(std::string_view label, int32_t from, int32_t to) {
-  Console& c = console;
-  if (to <= from) return;
-  if (from < 1 && to >= 1) WriteStreamCounterLine(label, 1);
-  for (int64_t n = (static_cast<int64_t>(std::max(from, 0)) / kStreamCountEvery + 1) *
-                   kStreamCountEvery;
-       n <= to; n += kStreamCountEvery) {
-    WriteStreamCounterLine(label, static_cast<int32_t>(n));
-  }
-  c.stream_counter_pending = to != 1 && to % kStreamCountEvery != 0;
-  if (c.stream_counter_pending) {
-    c.stream_counter_label.assign(label);
-    c.stream_counter_number = to;
-  }
-}
 
 // PrintCounterLine on the screen, without looking at signals first: the
 // record copy shows the count it has reached whatever comes next.
@@ -823,230 +713,38 @@ void PrintCounterLine(int row, int column, std::string_view label, int32_t numbe
     return;
   }
   if (!c.screen.MoveCursor(row, column)) RaiseRunError(kErrIllegalFunctionCall);
-  ShowStreamCounterLines(label, number - 1, number);
+  console.stream.CountLines(label, number - 1, number);
 }
 
-namespace {
-
-// The windows of the record copy, given back however the copy ends: the
-// lines taken so far count as read, the records formed as written.
-struct CopyWindows {
-  int in, out;
-  InputWindow input;
-  OutputWindow output;
-  const char* read;
-  char* written;
-
-  CopyWindows(int in_channel, int out_channel)
-      : in(in_channel),
-        out(out_channel),
-        input(BorrowInput(in_channel)),
-        output(BorrowOutput(out_channel)),
-        read(input.next),
-        written(output.next) {}
-  ~CopyWindows() {
-    ReturnInput(in, read);
-    ReturnOutput(out, written);
-  }
-  // Writes out a full piece, and the window goes on behind what stays.
-  void WriteOutPiece() {
-    ReturnOutput(out, written);
-    output = BorrowOutput(out);
-    written = output.next;
-  }
-};
-
-// How many records in a row PollKey would give "" for at once, with no
-// other effect than counting its clock (`clocked`), which the record copy
-// then counts in its place; SIZE_MAX when it would count nothing.
-inline size_t PollsWithoutLook(const Console& c, bool& clocked) {
-  clocked = false;
-  if (SignalArrived() || !c.keys.empty()) return 0;
-  if (!c.keyboard_tty) {
-    if (c.input_pos != c.input_len) return 0;  // a byte waits: a key
-    if (c.input_end) return SIZE_MAX;
-  }
-  clocked = true;
-  return kPollStride - 1 - c.polls_unclocked;
-}
-
-// The line of a record copied to `o`, unless it is blank (its tail has no
-// data): true, or for a line taken by its length (`guessed`), which is
-// looked at as it is copied, whether none of its bytes is below 27. The
-// input's slack lies behind the line, and room for a whole line more
-// behind `o`.
-[[gnu::always_inline]] inline bool CopyLineOf(char* o, std::string_view line,
-                                              std::string_view tail, bool guessed) {
-  if (guessed) {
-    return tail.data() != nullptr ? CopyBytesNoneBelow27(o, line.data(), line.size())
-                                  : NoByteBelow27(line.data(), line.size());
-  }
-  if (tail.data() != nullptr) CopyBytesByBlocks(o, line.data(), line.size());
-  return true;
-}
-
-// The tail of a record whose line stands at `o`, and its CR LF; the place
-// after them. The tail's slack lies behind it.
-[[gnu::always_inline]] inline char* EndRecordAt(char* o, size_t line_size,
-                                                std::string_view tail) {
-  CopyShortBytes(o + line_size, tail.data(), tail.size());
-  char* const end = o + line_size + tail.size();
-  end[0] = '\r';
-  end[1] = '\n';
-  return end + 2;
-}
-
-// Where a run of the batch's plain records ended: the next record, the
-// output's next byte and the next line end's place.
-struct PlainRun {
-  size_t next;
-  char* o;
-  uint32_t* ends;
-};
-
-// The records lines[i..n) with their tails copied one after another from
-// `o`, each line end's offset from `start` stored from `ends`, for as long
-// as a record needs nothing but that: the run stops before a line taken
-// by its length that has a byte below 27 (it may still be a line) and
-// before a record longer than a text value, and after the record that
-// reaches `full`. A blank line (a tail without data) is passed, not
-// written. A function of its own, so that its few values stay in
-// registers; the lines and `o` have the record copy's slack behind them.
-[[gnu::noinline]] PlainRun CopyPlainRun(const std::string_view* lines,
-                                        const std::string_view* tails, size_t i, size_t n,
-                                        uint64_t guessed, char* o, const char* start,
-                                        const char* full, uint32_t* ends) {
-  for (; i < n; ++i) {
-    const std::string_view line = lines[i];
-    const std::string_view tail = tails[i];
-    if (!CopyLineOf(o, line, tail, (guessed >> i) & 1)) break;
-    if (tail.data() == nullptr) continue;
-    const size_t length = line.size() + tail.size();
-    if (length > kMaxTextLength) break;
-    o = EndRecordAt(o, line.size(), tail);
-    *ends++ = static_cast<uint32_t>(o - start);
-    if (o >= full) return {i + 1, o, ends};
-  }
-  return {i, o, ends};
-}
-
-}  // namespace
-
-std::string CopyPlainRecords(int in, int out, int row, int column, std::string_view label,
-                             int32_t& counted, RecordTail& tail_of) {
-  static_assert(kWindowSlack >= 128 && kWindowSlack >= RecordTail::kLineSlack);
-  static_assert(kMaxTextLength + 2 >= 128);
-  Console& c = console;
-  CopyWindows w(in, out);
-  if (w.output.next == w.output.end) return std::string();
-  // The count in a local, stored back with the rest of the loop's state.
-  int32_t count = counted;
-  // The screen's cursor is placed where the counter goes: printing into the
-  // stream leaves it there.
-  if (!c.display_tty && !c.screen.MoveCursor(row, column)) {
+void PlaceCountLine(int row, int column) {
+  if (!console.display_tty && !console.screen.MoveCursor(row, column)) {
     RaiseRunError(kErrIllegalFunctionCall);
   }
-  // The records come a batch at a time: their lines taken, their tails
-  // found in one call, then each counted and written. The count is shown at
-  // each batch's end, and before anything that may end the run: the screen
-  // is drawn only every few milliseconds anyway, and the stream gets only
-  // a few of its lines.
-  const bool screen = c.display_tty;
-  int32_t shown = count;
-  auto show = [&] {
-    if (shown == count) return;
-    if (screen) {
-      ShowCounterLine(row, column, label, count);
-    } else {
-      ShowStreamCounterLines(label, shown, count);
-    }
-    shown = count;
-  };
-  constexpr size_t kBatch = 64;
-  std::string_view lines[kBatch];
-  std::string_view tails[kBatch];
-  while (count < INT32_MAX) {
-    // The batch ends with the record after which PollKey would look.
-    bool clocked;
-    const size_t free_polls = PollsWithoutLook(c, clocked);
-    size_t n = std::min({kBatch, static_cast<size_t>(INT32_MAX - count),
-                         free_polls == SIZE_MAX ? SIZE_MAX : free_polls + 1});
-    InputWindow rest{w.read, w.input.end};
-    uint64_t guessed;
-    n = TakePlainLines(rest, lines, n, &guessed);
-    if (n == 0) break;
-    const size_t coded = tail_of.TailsOf(lines, n, tails);
-    // The loop's state stays in locals, stored back before anything that
-    // may end the run and after the batch: a store of a byte may alias
-    // anything read through memory.
-    char* o = w.written;
-    char* o_start = w.output.start;
-    size_t piece = w.output.piece;
-    std::vector<uint32_t>& ends = *w.output.line_ends;
-    // `records_read`: how many of the batch's lines count as read.
-    auto store_back = [&](size_t records_read) {
-      w.read = records_read < n ? lines[records_read].data() : rest.next;
-      w.written = o;
-      counted = count;
-    };
-    // A full piece written out after `records_read` of the batch's lines.
-    auto write_out_piece = [&](size_t records_read) {
-      store_back(records_read);
-      show();
-      w.WriteOutPiece();
-      o = w.written;
-      o_start = w.output.start;
-      piece = w.output.piece;
-    };
-    // A record is counted by its count alone: the records that need nothing
-    // but their copy go by in runs.
-    size_t i = 0;
-    for (; i < coded; ++i) {
-      for (;;) {
-        const size_t before = ends.size();
-        ends.resize(before + (coded - i));
-        const PlainRun run = CopyPlainRun(lines, tails, i, coded, guessed, o, o_start,
-                                          o_start + piece, ends.data() + before);
-        ends.resize(static_cast<size_t>(run.ends - ends.data()));
-        count += static_cast<int32_t>(run.next - i);
-        o = run.o;
-        i = run.next;
-        if (static_cast<size_t>(o - o_start) < piece) break;
-        write_out_piece(i);
-      }
-      if (i == coded) break;
-      const std::string_view line = lines[i];
-      const std::string_view tail = tails[i];
-      // One that is not a line ends the batch.
-      if (!CopyLineOf(o, line, tail, (guessed >> i) & 1) && !IsPlainLine(line, w.input.end)) break;
-      ++count;
-      // From here the line counts as read.
-      if (tail.data() == nullptr) continue;
-      const size_t length = line.size() + tail.size();
-      if (length > kMaxTextLength) {
-        store_back(i + 1);
-        show();
-        RaiseRunError(kErrIllegalFunctionCall);
-      }
-      o = EndRecordAt(o, line.size(), tail);
-      ends.push_back(static_cast<uint32_t>(o - o_start));
-      if (static_cast<size_t>(o - o_start) >= piece) [[unlikely]] write_out_piece(i + 1);
-    }
-    store_back(i);
-    const size_t done = i;
-    show();
-    if (done == 0) break;
-    const bool look = done > free_polls || SignalArrived();
-    if (clocked) c.polls_unclocked += static_cast<unsigned>(look ? done - 1 : done);
-    if (look) {
-      std::string key = PollKey();
-      if (!key.empty()) return key;
-    }
-    // The next line is not plain, or its tail is not found many at a time:
-    // the caller takes it one operation at a time.
-    if (done < n) break;
+}
+
+void ShowCountLine(int row, int column, std::string_view label, int32_t shown, int32_t count) {
+  if (shown == count) return;
+  if (console.display_tty) {
+    ShowCounterLine(row, column, label, count);
+  } else {
+    console.stream.CountLines(label, shown, count);
   }
-  return std::string();
+}
+
+QuietPolls CountQuietPolls() {
+  const Console& c = console;
+  if (SignalArrived() || !c.keys.empty()) return {0, false};
+  if (!c.keyboard_tty) {
+    if (c.input_pos != c.input_len) return {0, false};  // a byte waits: a key
+    if (c.input_end) return {SIZE_MAX, false};
+  }
+  return {kPollStride - 1 - c.polls_unclocked, true};
+}
+
+std::string PollAfterRecords(const QuietPolls& quiet, size_t done) {
+  const bool look = done > quiet.free || SignalArrived();
+  if (quiet.clocked) console.polls_unclocked += static_cast<unsigned>(look ? done - 1 : done);
+  return look ? PollKey() : std::string();
 }
 
 void EndRun() { throw NormalEnd{}; }
@@ -1057,7 +755,7 @@ std::string AskLine(std::string_view prompt) {
   CheckSignals();
   for (;;) {
     for (char b : prompt) s.WriteByte(static_cast<unsigned char>(b));
-    if (!c.display_tty) StreamPrinted(prompt);
+    if (!c.display_tty) console.stream.Printed(prompt);
     AnswerEditor editor;
     AnswerView view{s.row(), s.column(), s.row(), s.column()};
     s.set_cursor_shape(CursorShape::kUnderline);
@@ -1086,8 +784,8 @@ std::string AskLine(std::string_view prompt) {
     s.LineEnd();
     s.set_cursor_shape(CursorShape::kUnderline);
     if (!c.display_tty) {
-      StreamPrinted(editor.answer());
-      StreamPrinted("\r");
+      console.stream.Printed(editor.answer());
+      console.stream.Printed("\r");
     }
     std::string item;
     if (ParseAnswerItem(editor.answer(), item)) return item;
@@ -1096,7 +794,7 @@ std::string AskLine(std::string_view prompt) {
       s.WriteByte(static_cast<unsigned char>(b));
     }
     s.LineEnd();
-    if (!c.display_tty) StreamPrinted("\rRedo from start\r");
+    if (!c.display_tty) console.stream.Printed("\rRedo from start\r");
   }
 }
 

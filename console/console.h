@@ -38,46 +38,6 @@ void PrintNumberLine(int32_t number);
 // ending writes.
 void PrintCounterLine(int row, int column, std::string_view label, int32_t number);
 
-// What the record copy asks of the records: the rest of a line's output
-// record after the line itself (false: the line is blank and not written).
-class RecordTail {
- public:
-  virtual bool TailOf(std::string_view line, std::string_view& tail) = 0;
-  // TailOf for many lines in one call: tails[i] for lines[i], a tail whose
-  // data() is nullptr for a line not written. Returns how many lines it
-  // gave tails to, in order: fewer than n when the next line's TailOf might
-  // raise an error; that line is then taken one operation at a time. The
-  // tails stay valid while the object lives and is not otherwise used.
-  // The lines lie in a buffer with kLineSlack readable bytes behind each
-  // of them, which may be loaded as whole blocks.
-  static constexpr size_t kLineSlack = 64;
-  virtual size_t TailsOf(const std::string_view* lines, size_t n, std::string_view* tails) = 0;
-
- protected:
-  ~RecordTail() = default;
-};
-
-// The record loop for the lines that stand plainly in the input's buffer,
-// many in one call, with the effect of this for each of them, in order:
-//   PrintCounterLine(row, column, label, ++count);
-//   line = ReadLineView(in);
-//   if (tail_of.TailOf(line, tail)) WriteLineOf(out, line, tail);
-//   key = PollKey();
-// The tails come from tail_of.TailsOf, many lines in one call. Under a
-// terminal the screen's count is drawn once for several records (the
-// screen is rendered only every few milliseconds), and in the stream its
-// lines are written, always before anything that may end the run; signals
-// are looked at between such batches, at most a few microseconds apart.
-// Returns a key that PollKey gave, at once, after its record. Returns ""
-// before a line that needs more than a scan to its CR (see TakeLines) or
-// whose tail TailsOf does not give, at the input's end, before the count
-// would pass INT32_MAX, and when `out` is written line by line: the caller
-// then takes the next record one operation at a time. Error 5 when the
-// line and its tail are longer than 32,767 bytes; every other error as the
-// operations it stands for.
-std::string CopyPlainRecords(int in, int out, int row, int column, std::string_view label,
-                             int32_t& count, RecordTail& tail_of);
-
 // The orderly end: throws NormalEnd; RunProgram closes the channels,
 // restores the terminal and returns 0. Nothing is printed.
 [[noreturn]] void EndRun();

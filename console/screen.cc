@@ -5,9 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
 #include <emmintrin.h>
-#endif
 
 namespace {
 
@@ -36,7 +34,6 @@ uint64_t Load64(const unsigned char* p) {
 // True when no byte of [p, p + n) is below 32, so every one is a glyph:
 // whole 16-byte blocks and a last block that may overlap the one before.
 bool AllPrintable(const unsigned char* p, size_t n) {
-#if defined(__SSE2__)
   if (n >= 16) {
     const __m128i limit = _mm_set1_epi8(31);
     auto low = [&](const unsigned char* q) {
@@ -49,7 +46,6 @@ bool AllPrintable(const unsigned char* p, size_t n) {
     }
     return !low(p + n - 16);
   }
-#endif
   if (n >= 8) {
     for (size_t i = 0; i + 8 < n; i += 8) {
       if (HasControlByte(Load64(p + i))) return false;

@@ -83,28 +83,7 @@ class Screen {
   // would. Returns false, changing nothing, when that does not hold or that
   // number has more digits.
   bool CountUpInPlace(int row, int column, size_t label_size, size_t text_size,
-                      uint64_t version, unsigned steps = 1) {
-    if (version != version_ || row < 1 || row >= kScrollRows || column < 1 ||
-        static_cast<size_t>(column - 1) + label_size + text_size > kScreenColumns ||
-        text_size < 3) {
-      return false;
-    }
-    char* text = reinterpret_cast<char*>(&cells_[row - 1][column - 1 + label_size]);
-    // Counted up on a copy, so that a number that needs one more digit
-    // leaves the cells as they were.
-    char counted[kNumberTextSize];
-    if (text_size > sizeof counted) return false;
-    std::memcpy(counted, text, text_size);
-    for (unsigned i = 0; i < steps; ++i) {
-      if (!NumberLineCounter::FitsOneMore(counted, text_size)) return false;
-      NumberLineCounter::CountUp(counted, text_size);
-    }
-    std::memcpy(text, counted, text_size);
-    row_ = row + 1;
-    column_ = 1;
-    ++version_;
-    return true;
-  }
+                      uint64_t version, unsigned steps = 1);
 
   // Blanks rows 1 to 24 and puts the cursor at row 1, column 1. Row 25 keeps
   // what it holds (the function-key line is drawn again if shown).
@@ -171,3 +150,30 @@ class Screen {
   int beeps_ = 0;
   uint64_t version_ = 0;
 };
+
+// ---- Implementation details ----
+
+// Inline: the record loop counts up its count line once a batch.
+inline bool Screen::CountUpInPlace(int row, int column, size_t label_size, size_t text_size,
+                                   uint64_t version, unsigned steps) {
+  if (version != version_ || row < 1 || row >= kScrollRows || column < 1 ||
+      static_cast<size_t>(column - 1) + label_size + text_size > kScreenColumns ||
+      text_size < 3) {
+    return false;
+  }
+  char* text = reinterpret_cast<char*>(&cells_[row - 1][column - 1 + label_size]);
+  // Counted up on a copy, so that a number that needs one more digit
+  // leaves the cells as they were.
+  char counted[kNumberTextSize];
+  if (text_size > sizeof counted) return false;
+  std::memcpy(counted, text, text_size);
+  for (unsigned i = 0; i < steps; ++i) {
+    if (!NumberLineCounter::FitsOneMore(counted, text_size)) return false;
+    NumberLineCounter::CountUp(counted, text_size);
+  }
+  std::memcpy(text, counted, text_size);
+  row_ = row + 1;
+  column_ = 1;
+  ++version_;
+  return true;
+}

@@ -17,9 +17,11 @@
 #include <memory>
 #include <vector>
 
+#include "console/buffer_windows.h"
 #include "console/bytes.h"
 #include "console/cp850.h"
 #include "console/run_error.h"
+#include "console/slack.h"
 #include "console/terminal.h"
 
 namespace {
@@ -34,15 +36,22 @@ constexpr size_t kInputBufferSize = 256 * 1024;
 // begin; it stays small enough that a run whose output is a slow pipe is
 // never far ahead of its reader.
 constexpr size_t kOutputLineRoom = 40 * 1024;
+// A regular file takes larger pieces at a lower cost each; a pipe or a
+// device gets smaller ones, so that a run is never far ahead of a slow
+// reader.
+constexpr size_t kOutputPiece = 256 * 1024;
+constexpr size_t kFileOutputPiece = 512 * 1024;
 constexpr size_t kMaxLine = 32767;
 // Once the run is told to end, the longest wait for a reader to take more
 // of the output.
 constexpr int kDrainWaitMs = 1000;
 // An input buffer holds a CR just behind its last byte read, so that the
-// scan for the bytes of the line rules needs no end test, and this many
-// readable bytes behind that, so that the scan and the record copy may load
-// whole blocks.
-constexpr size_t kScanSlack = kWindowSlack;
+// scan for the bytes of the line rules needs no end test, and kBufferSlack
+// readable bytes behind that, so that the scans and the record copy may
+// load whole blocks (console/slack.h). The record copy forms a record of
+// up to a text value's length at any place before the piece's end.
+static_assert(kOutputLineRoom >= kMaxLine + 2 && kMaxLine + 2 >= kWidestBlock,
+              "see console/slack.h");
 
 struct Channel {
   int fd = -1;
@@ -505,7 +514,7 @@ void OpenTextFile(std::string_view name, int channel, FileMode mode) {
   ch->capacity = mode == FileMode::kInput ? kInputBufferSize : ch->piece + kOutputLineRoom;
   // Zeroed, the slack included, so that the scan never looks at bytes
   // nobody wrote.
-  ch->buffer = NewPageBuffer(ch->capacity + 1 + kScanSlack);
+  ch->buffer = NewPageBuffer(ch->capacity + 1 + kBufferSlack);
   channels[channel] = std::move(ch);
 }
 
@@ -570,13 +579,6 @@ std::string_view ReadLineView(int channel) {
   }
 }
 
-size_t TakeLines(int channel, std::string_view* lines, size_t max) {
-  InputWindow window = BorrowInput(channel);
-  const size_t taken = TakePlainLines(window, lines, max);
-  ReturnInput(channel, window.next);
-  return taken;
-}
-
 InputWindow BorrowInput(int channel) {
   Channel& ch = OpenChannel(channel);
   if (ch.mode != FileMode::kInput) RaiseRunError(kErrInputPastEnd);
@@ -631,7 +633,7 @@ char* BeginLine(int channel, size_t length) {
     Flush(channel);
     if (needed > ch.capacity) {
       ch.capacity = needed;
-      ch.buffer = NewPageBuffer(ch.capacity + 1 + kScanSlack);
+      ch.buffer = NewPageBuffer(ch.capacity + 1 + kBufferSlack);
     }
   }
   ch.line_begun = length;

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/buffer_windows.h"
 #include "console/run_error.h"
 #include "console/text.h"
 #include "console/text_file.h"
@@ -107,7 +108,7 @@ struct MemoryFile {
 
 // Reads the whole file on channel 1 and checks every line and every end
 // test against the walk. With `batch` above 0 it reads as the record copy
-// does: up to `batch` lines at a time while they stand plainly in the
+// does: up to `batch` lines at a time while they are CR-scan lines in the
 // buffer, those taken by their length looked at as the copy looks at them
 // (with `guess`), else one line by ReadLine.
 void CheckReading(const std::string& name, const Expected& expected, size_t batch = 0,
@@ -119,12 +120,12 @@ void CheckReading(const std::string& name, const Expected& expected, size_t batc
     if (batch > 0) {
       InputWindow window = BorrowInput(kIn);
       uint64_t guessed = 0;
-      const size_t n = TakePlainLines(window, lines.data(), batch, guess ? &guessed : nullptr);
+      const size_t n = TakeCrScanLines(window, lines.data(), batch, guess ? &guessed : nullptr);
       size_t i = 0;
       for (; i < n; ++i) {
         const std::string_view l = lines[i];
         if (((guessed >> i) & 1) && !NoByteBelow27(l.data(), l.size()) &&
-            !IsPlainLine(l, window.end)) {
+            !IsCrScanLine(l, window.end)) {
           break;
         }
         FUZZ_CHECK(k < expected.lines.size() && l == expected.lines[k]);
@@ -162,24 +163,24 @@ void CheckReading(const std::string& name, const Expected& expected, size_t batc
 // exactly its size, line ends and the other bytes of the line rules in the
 // slack behind it: batch after batch, the lines it takes (those taken by
 // their length as the record copy keeps them, with `guess`) are the lines
-// TakePlainLine takes one at a time, and it stops where that stops.
+// TakeCrScanLine takes one at a time, and it stops where that stops.
 void CheckWindow(std::string_view bytes, size_t batch, bool guess) {
   const size_t size = bytes.size();
-  std::unique_ptr<char[]> memory(new char[size + 1 + kWindowSlack]);
+  std::unique_ptr<char[]> memory(new char[size + 1 + kBufferSlack]);
   std::copy(bytes.begin(), bytes.end(), memory.get());
   memory[size] = '\r';
   const char kSlack[] = {'\r', '\n', 'x', '\0', kCtrlZ, '\r'};
-  for (size_t i = 0; i < kWindowSlack; ++i) memory[size + 1 + i] = kSlack[i % sizeof kSlack];
+  for (size_t i = 0; i < kBufferSlack; ++i) memory[size + 1 + i] = kSlack[i % sizeof kSlack];
   InputWindow window{memory.get(), memory.get() + size};
   std::vector<std::string_view> lines(batch), plain;
   for (;;) {
     plain.clear();
     InputWindow one = window;
     std::string_view line;
-    while (plain.size() < batch && TakePlainLine(one, line)) plain.push_back(line);
+    while (plain.size() < batch && TakeCrScanLine(one, line)) plain.push_back(line);
     InputWindow many = window;
     uint64_t guessed = 0;
-    const size_t n = TakePlainLines(many, lines.data(), batch, guess ? &guessed : nullptr);
+    const size_t n = TakeCrScanLines(many, lines.data(), batch, guess ? &guessed : nullptr);
     FUZZ_CHECK((n == 0) == plain.empty());
     if (n == 0) {
       FUZZ_CHECK(many.next == window.next);
@@ -189,7 +190,7 @@ void CheckWindow(std::string_view bytes, size_t batch, bool guess) {
     size_t kept = 0;
     while (kept < n && (((guessed >> kept) & 1) == 0 ||
                         NoByteBelow27(lines[kept].data(), lines[kept].size()) ||
-                        IsPlainLine(lines[kept], window.end))) {
+                        IsCrScanLine(lines[kept], window.end))) {
       FUZZ_CHECK(kept < plain.size() && lines[kept].data() == plain[kept].data() &&
                  lines[kept].size() == plain[kept].size());
       ++kept;

@@ -1,6 +1,6 @@
 // The record loop over the program's state: processing screen, counter,
-// records and quit prompt. The console copies the records whose lines stand
-// plainly in the input's buffer many at a time; each record's codes part is
+// records and quit prompt. CopyRecordBatches copies the records whose lines
+// stand whole in the input's buffer many at a time; each record's codes part is
 // found by the raw bytes of its country field, so a field seen before costs
 // no normalisation; nothing is allocated per record.
 #include "main/process_records.h"
@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string_view>
 
 #include "console/console.h"
@@ -17,6 +16,7 @@
 #include "console/text_file.h"
 #include "main/finish_run.h"
 #include "main/program_state.h"
+#include "main/record_copy.h"
 #include "records/field_extraction.h"
 #include "records/output_record.h"
 #include "records/record_coder.h"
@@ -53,23 +53,11 @@ void ProcessRecords() {
   OpenTextFile(settings.InputPath, kInputChannel, FileMode::kInput);
   OpenTextFile(settings.OutputPath, kOutputChannel, FileMode::kOutput);
 
-  // Nothing in the loop changes the settings. Without a layout a record is
-  // only counted and read.
-  std::optional<RecordCoder> coder;
-  if (settings.SourceFormat == "F" || settings.SourceFormat == "D") {
-    coder.emplace(settings, p.Table);
-  }
-  // Records come many at a time while their lines stand plainly in the
-  // input's buffer; the others, and the end, one operation at a time.
-  // Without a coder no line is written.
-  struct NoTail final : RecordTail {
-    bool TailOf(std::string_view, std::string_view&) override { return false; }
-    size_t TailsOf(const std::string_view*, size_t n, std::string_view* tails) override {
-      std::fill_n(tails, n, std::string_view());
-      return n;
-    }
-  } no_tail;
-  RecordTail& tail_of = coder ? static_cast<RecordTail&>(*coder) : no_tail;
+  // Nothing in the loop changes the settings.
+  RecordCoder coder(settings, p.Table);
+  // Records come many at a time while their lines stand in the input's
+  // buffer (CopyRecordBatches); the others, and the end, one operation at
+  // a time.
   constexpr std::string_view kLabel = "Processing Record:  ";
   // The first record one operation at a time: a UTF-8 byte order mark in
   // front of it is no part of its field (fixed or delimited), yet stays in
@@ -77,13 +65,11 @@ void ProcessRecords() {
   if (!AtEndOfFile(kInputChannel)) {
     PrintCounterLine(7, 5, kLabel, ++p.RecordCount);
     const std::string_view line = ReadLineView(kInputChannel);
-    if (coder && !IsBlankText(line)) {
-      WriteRecordWithCodes(line, coder->CodesFor(WithoutByteOrderMark(line)));
-    }
+    if (!IsBlankText(line)) WriteRecordWithCodes(line, coder.CodesFor(WithoutByteOrderMark(line)));
     if (!PollKey().empty()) AskQuit();
   }
   for (;;) {
-    if (!CopyPlainRecords(kInputChannel, kOutputChannel, 7, 5, kLabel, p.RecordCount, tail_of)
+    if (!CopyRecordBatches(kInputChannel, kOutputChannel, 7, 5, kLabel, p.RecordCount, coder)
              .empty()) {
       AskQuit();
       continue;
@@ -95,7 +81,7 @@ void ProcessRecords() {
     PrintCounterLine(7, 5, kLabel, ++p.RecordCount);
     const std::string_view line = ReadLineView(kInputChannel);
     std::string_view tail;
-    if (tail_of.TailOf(line, tail)) WriteRecordWithCodes(line, tail);
+    if (coder.TailOf(line, tail)) WriteRecordWithCodes(line, tail);
     if (!PollKey().empty()) AskQuit();
   }
 }

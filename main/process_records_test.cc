@@ -114,9 +114,9 @@ TEST_F(ProcessRecordsTest, CountPastItsRangeIsOverflowWithTheRecordsBeforeKept) 
   EXPECT_EQ(Slurp(output_), "Smith France  250FRA\r\n");
 }
 
-// The output of the plain steps, one record at a time: ReadLine, the
+// The output of the reference steps, one record at a time: ReadLine, the
 // extraction, the first-match scan and WriteOutputRecord.
-std::string PlainRun(const std::string& input_path, const std::string& output_path) {
+std::string ReferenceRun(const std::string& input_path, const std::string& output_path) {
   const RunSettings& settings = gProgram.Settings;
   OpenTextFile(input_path, 1, FileMode::kInput);
   OpenTextFile(output_path, kOutputChannel, FileMode::kOutput);
@@ -145,8 +145,8 @@ std::string PlainRun(const std::string& input_path, const std::string& output_pa
 // the field walk and the normalisation (CR, LF, NUL, blanks, quotes, the
 // delimiter, punctuation), either often or each one alone among record
 // text, over many buffers of the input and the output: the loop writes what
-// the plain steps write and counts every line. Ctrl+Z ends one list early.
-TEST_F(ProcessRecordsTest, RecordsAreWhatThePlainStepsWrite) {
+// the reference steps write and counts every line. Ctrl+Z ends one list early.
+TEST_F(ProcessRecordsTest, RecordsAreWhatTheReferenceStepsWrite) {
   gProgram.Table.EntryCount = 3;
   gProgram.Table.CountryName[2] = "NIGER";
   gProgram.Table.FirstCode[2] = "562";
@@ -191,7 +191,7 @@ TEST_F(ProcessRecordsTest, RecordsAreWhatThePlainStepsWrite) {
       gProgram.Settings.FieldNumber = static_cast<int16_t>(1 + random() % 4);
       gProgram.RecordCount = 0;
       WriteInput(input);
-      const std::string expected = PlainRun(input_, output_);
+      const std::string expected = ReferenceRun(input_, output_);
       ProcessRecords();
       CloseAllFiles();
       const std::string written = Slurp(output_);
@@ -215,7 +215,7 @@ TEST_F(ProcessRecordsTest, RecordsAreWhatThePlainStepsWrite) {
 }
 
 // The disk fills during the run: the output holds whole records only, every
-// one of them as the plain steps write it, and the run ends with "Disk full".
+// one of them as the reference steps write it, and the run ends with "Disk full".
 TEST_F(ProcessRecordsTest, FullDiskKeepsWholeRecords) {
   gProgram.Settings.SourceFormat = "F";
   gProgram.Settings.FieldStart = 7;

@@ -10,7 +10,6 @@
 struct ProgramState {
   CountryTable Table;
   RunSettings Settings;
-  RecordState Record;
   std::string TitleLine;
   std::string OperatorAnswer;
   int32_t RecordCount = 0;

@@ -1,5 +1,5 @@
 // Country code lookup: first match by containment, defaults on their own,
-// and the remembered answers matching the plain scan.
+// and the remembered answers matching the reference scan.
 #include "records/code_lookup.h"
 
 #include <gtest/gtest.h>
@@ -83,9 +83,9 @@ TEST(FindCountryEntryTest, EmptyFieldMatchesNothing) {
 
 // On a table where order decides (names contained in one another, an empty
 // name at the end), random fields drawn from a small alphabet, asked many
-// times over in random order, get what the plain scan gives, the entry
+// times over in random order, get what the reference scan gives, the entry
 // matched afresh and the codes of the remembered one alike.
-TEST(CodeLookupTest, RememberedAnswersEqualThePlainScan) {
+TEST(CodeLookupTest, RememberedAnswersEqualTheReferenceScan) {
   const CountryTable table = MakeTable({{"AB", "1", "a"},
                                         {"ABA", "2", "b"},
                                         {"BA", "3", "c"},

@@ -7,7 +7,7 @@
 
 #if defined(__AVX2__)
 #include <immintrin.h>
-#elif defined(__SSE2__)
+#else
 #include <emmintrin.h>
 #endif
 
@@ -24,13 +24,11 @@ inline uint64_t Match32(const char* p, __m256i v) {
   return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, v)));
 }
 #endif
-#if defined(__SSE2__)
 // Bit i set where byte i of the 16 at p is the byte of v.
 inline uint64_t Match16(const char* p, __m128i v) {
   const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, v)));
 }
-#endif
 
 // Bit i set where byte i of the n at p is c, reading only those n bytes
 // (n < 64). Blocks that overlap near the end give the same bits twice.
@@ -41,7 +39,6 @@ inline uint64_t MatchMaskShort(const char* p, size_t n, char c) {
     return Match32(p, v) | Match32(p + n - 32, v) << (n - 32);
   }
 #endif
-#if defined(__SSE2__)
   if (n >= 16) {
     const __m128i v = _mm_set1_epi8(c);
     uint64_t mask = Match16(p, v) | Match16(p + n - 16, v) << (n - 16);
@@ -51,7 +48,6 @@ inline uint64_t MatchMaskShort(const char* p, size_t n, char c) {
 #endif
     return mask;
   }
-#endif
   uint64_t mask = 0;
   for (size_t i = 0; i < n; ++i) mask |= static_cast<uint64_t>(p[i] == c) << i;
   return mask;

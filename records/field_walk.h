@@ -7,12 +7,6 @@
 #include <cstring>
 #include <string_view>
 
-#if defined(__AVX2__) || defined(__BMI2__)
-#include <immintrin.h>
-#elif defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "records/run_settings.h"
 
 // What the walk needs of the settings, formed once before the loop.
@@ -28,44 +22,11 @@ struct DelimitedWalk {
   uint64_t opening_rank = 0;
   uint64_t closing_ranks = 0;
 
-  static DelimitedWalk Of(const RunSettings& settings) {
-    DelimitedWalk walk;
-    // A quote as the delimiter would make every quote both.
-    if (settings.FieldDelimiter.size() == 1 && settings.FieldDelimiter[0] != '"' &&
-        settings.FieldNumber >= 1) {
-      walk.delimiter = settings.FieldDelimiter[0];
-      walk.field_number = settings.FieldNumber;
-      const int rank = 2 * (walk.field_number - 1);
-      if (rank < 64) {
-        walk.opening_rank = uint64_t{1} << rank;
-        walk.closing_ranks = 0xAAAAAAAAAAAAAAAAull & (walk.opening_rank - 1);
-      }
-    }
-    return walk;
-  }
+  static DelimitedWalk Of(const RunSettings& settings);
 };
 
 // Bit i set where byte i of the 64 at p is c: the masks both walks work on.
-[[gnu::always_inline]] inline uint64_t ByteMask64(const char* p, char c) {
-#if defined(__AVX2__)
-  const __m256i v = _mm256_set1_epi8(c);
-  const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-  const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
-  return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, v))) |
-         uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, v)))} << 32;
-#elif defined(__SSE2__)
-  const __m128i v = _mm_set1_epi8(c);
-  auto m16 = [&](int at) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
-    return uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, v)))} << at;
-  };
-  return m16(0) | m16(16) | m16(32) | m16(48);
-#else
-  uint64_t mask = 0;
-  for (int i = 0; i < 64; ++i) mask |= static_cast<uint64_t>(p[i] == c) << i;
-  return mask;
-#endif
-}
+[[gnu::always_inline]] inline uint64_t ByteMask64(const char* p, char c);
 
 // The view DelimitedFieldBytes(line, settings) gives, for the settings
 // `walk` was formed of, when the walk can be decided on the line's first 63
@@ -85,7 +46,56 @@ struct DelimitedWalk {
 // line is shorter. The bytes past the line's end do not change the result,
 // whatever they hold.
 [[gnu::always_inline]] inline std::string_view WalkDelimitedInBlock(const DelimitedWalk& walk,
-                                                                   std::string_view line) {
+                                                                   std::string_view line);
+
+// ---- Implementation details ----
+
+#if defined(__AVX2__) || defined(__BMI2__)
+#include <immintrin.h>
+#else
+#include <emmintrin.h>
+#endif
+
+// Every x86-64 processor has SSE2: the byte work here is written for it,
+// with AVX2 and BMI2 where the build may use them.
+#if !defined(__SSE2__)
+#error "built for x86-64, which always has SSE2"
+#endif
+
+inline DelimitedWalk DelimitedWalk::Of(const RunSettings& settings) {
+  DelimitedWalk walk;
+  // A quote as the delimiter would make every quote both.
+  if (settings.FieldDelimiter.size() == 1 && settings.FieldDelimiter[0] != '"' &&
+      settings.FieldNumber >= 1) {
+    walk.delimiter = settings.FieldDelimiter[0];
+    walk.field_number = settings.FieldNumber;
+    const int rank = 2 * (walk.field_number - 1);
+    if (rank < 64) {
+      walk.opening_rank = uint64_t{1} << rank;
+      walk.closing_ranks = 0xAAAAAAAAAAAAAAAAull & (walk.opening_rank - 1);
+    }
+  }
+  return walk;
+}
+
+inline uint64_t ByteMask64(const char* p, char c) {
+#if defined(__AVX2__)
+  const __m256i v = _mm256_set1_epi8(c);
+  const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+  return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, v))) |
+         uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, v)))} << 32;
+#else
+  const __m128i v = _mm_set1_epi8(c);
+  auto m16 = [&](int at) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+    return uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, v)))} << at;
+  };
+  return m16(0) | m16(16) | m16(32) | m16(48);
+#endif
+}
+
+inline std::string_view WalkDelimitedInBlock(const DelimitedWalk& walk, std::string_view line) {
   const char* const p = line.data();
   const size_t n = line.size();
   // The window: the line's bytes up to 63 of them; bit w stands for "none

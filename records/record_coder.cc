@@ -86,7 +86,7 @@ std::string_view RecordCoder::PaddedFieldOf(std::string_view line, size_t start,
   } else {
     // The line's slack lies behind it: most fields are found in its first
     // block.
-    static_assert(kLineSlack >= 64);
+    static_assert(kLineSlack >= 64, "see console/slack.h");
     const std::string_view field = WalkDelimitedInBlock(walk, line);
     return field.data() != nullptr ? field : DelimitedFieldBytes(line, settings_);
   }
@@ -138,7 +138,7 @@ void RecordCoder::CodeLines(const std::string_view* lines, size_t n, std::string
     // An empty field's view may have no data: it is not blank.
     fields[i] = {field.data() != nullptr ? field.data() : lines[i].data(), field.size()};
     // The field ends within its line, with the line's slack behind it.
-    static_assert(kLineSlack >= ByteMemo::kPaddedBytes);
+    static_assert(kLineSlack >= ByteMemo::kPaddedBytes, "see console/slack.h");
     probes[i] = prober.Of(std::string_view(fields[i].data, fields[i].size));
   }
   for (size_t i = 0; i < n; ++i) {
@@ -152,7 +152,7 @@ void RecordCoder::CodeLines(const std::string_view* lines, size_t n, std::string
   }
 }
 
-std::string_view RecordCoder::Codes(std::string_view record_line) {
+std::string_view RecordCoder::CodesFor(std::string_view record_line) {
   // FixedFieldBytes, with the start and length checked once.
   if (fixed_ && !extractable_) FixedFieldBytes(record_line, settings_);
   const std::string_view raw = fixed_ ? FieldOf<true>(record_line, field_start_, field_length_)
@@ -161,11 +161,9 @@ std::string_view RecordCoder::Codes(std::string_view record_line) {
       memo_.FindOrAdd(raw, [this](std::string_view r) { return Compute(r); }))];
 }
 
-std::string_view RecordCoder::CodesFor(std::string_view record_line) { return Codes(record_line); }
-
 bool RecordCoder::TailOf(std::string_view line, std::string_view& tail) {
   if (BlankLine(line)) return false;
-  tail = Codes(line);
+  tail = CodesFor(line);
   return true;
 }
 

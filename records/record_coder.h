@@ -10,15 +10,14 @@
 #include <string_view>
 #include <vector>
 
-#include "console/console.h"
+#include "console/slack.h"
 #include "countries/country_table.h"
 #include "records/byte_memo.h"
 #include "records/code_lookup.h"
 #include "records/field_walk.h"
 #include "records/run_settings.h"
 
-// It is the record copy's tail itself, so that a record costs one call.
-class RecordCoder final : public RecordTail {
+class RecordCoder {
  public:
   // A table of 2 MiB: long lists hold tens of thousands of distinct fields
   // (46,000 in the benchmark's 20 million records), and a field not
@@ -43,12 +42,15 @@ class RecordCoder final : public RecordTail {
 
   // False for a blank `line` (not written); otherwise `tail` is
   // CodesFor(line).
-  bool TailOf(std::string_view line, std::string_view& tail) override;
-  // TailOf of each line, a tail with no data for a blank one, for up to
-  // kMaxLines lines; none when the layout's field cannot be taken out
-  // (TailOf raises the error).
+  bool TailOf(std::string_view line, std::string_view& tail);
+  // TailOf of each line, tails[i] for lines[i], a tail with no data for a
+  // blank one; returns how many lines it gave tails to, in order: up to
+  // kMaxLines, none when the layout's field cannot be taken out (TailOf
+  // then raises the error). The tails stay valid while the coder lives and
+  // is not otherwise used. REQUIRES: kLineSlack readable bytes behind each
+  // line (console/slack.h), which may be loaded as whole blocks.
   static constexpr size_t kMaxLines = 64;
-  size_t TailsOf(const std::string_view* lines, size_t n, std::string_view* tails) override;
+  size_t TailsOf(const std::string_view* lines, size_t n, std::string_view* tails);
 
   size_t RememberedFields() const { return memo_.keys(); }
 
@@ -63,7 +65,6 @@ class RecordCoder final : public RecordTail {
   static size_t TailOfValue(int value);
   // The tail of the entry a lookup gave (-1: an empty field).
   size_t TailOfEntry(int entry) const;
-  std::string_view Codes(std::string_view record_line);
   // The raw field of a line: the fixed field at `start`, of at most
   // `length` bytes, or the delimited one.
   template <bool kFixed>

@@ -1,4 +1,4 @@
-// The record coder gives every line the codes part that the plain steps
+// The record coder gives every line the codes part that the reference steps
 // give it: extraction, normalisation, the first-match scan and the output
 // record's forming, whether the field was remembered or not.
 #include "records/record_coder.h"
@@ -34,8 +34,8 @@ CountryTable Table() {
   return t;
 }
 
-// The codes part by the plain steps, one record at a time.
-std::string PlainTail(const RunSettings& settings, const CountryTable& table,
+// The codes part by the reference steps, one record at a time.
+std::string ReferenceTail(const RunSettings& settings, const CountryTable& table,
                       const std::string& line) {
   RecordState record;
   record.RecordLine = line;
@@ -85,7 +85,7 @@ struct Layout {
 };
 
 // TailsOf over `lines` in batches of 1, 2, ... up to RecordCoder::kMaxLines
-// and back to 1: every tail is the plain steps' one, a blank line's has no
+// and back to 1: every tail is the reference steps' one, a blank line's has no
 // data.
 void ExpectTailsOfBatches(RecordCoder& coder, const RunSettings& settings,
                           const CountryTable& table, const std::vector<std::string>& lines,
@@ -94,7 +94,7 @@ void ExpectTailsOfBatches(RecordCoder& coder, const RunSettings& settings,
   // the slack behind the last; the bytes between them are of no line.
   std::string buffer;
   for (const std::string& line : lines) buffer += line + "\r\n";
-  buffer.append(RecordTail::kLineSlack, '"');
+  buffer.append(kLineSlack, '"');
   std::vector<std::string_view> views;
   for (size_t at = 0; const std::string& line : lines) {
     views.emplace_back(buffer.data() + at, line.size());
@@ -110,7 +110,7 @@ void ExpectTailsOfBatches(RecordCoder& coder, const RunSettings& settings,
       if (IsBlankText(line)) {
         ASSERT_EQ(tails[i].data(), nullptr) << name << ": " << line;
       } else {
-        ASSERT_EQ(tails[i], PlainTail(settings, table, line)) << name << ": " << line;
+        ASSERT_EQ(tails[i], ReferenceTail(settings, table, line)) << name << ": " << line;
       }
     }
     at += n;
@@ -118,7 +118,7 @@ void ExpectTailsOfBatches(RecordCoder& coder, const RunSettings& settings,
   }
 }
 
-TEST(RecordCoderTest, TailIsWhatThePlainStepsForm) {
+TEST(RecordCoderTest, TailIsWhatTheReferenceStepsForm) {
   const CountryTable table = Table();
   const Layout layouts[] = {
       {"fixed from 1", "F", 1, 20, "", 0, 0},
@@ -147,13 +147,13 @@ TEST(RecordCoderTest, TailIsWhatThePlainStepsForm) {
       lines.insert(lines.begin() + static_cast<long>(random() % lines.size()), blank);
     }
     for (const std::string& line : lines) {
-      const std::string plain = PlainTail(settings, table, line);
-      ASSERT_EQ(coder.CodesFor(line), plain) << l.name << ": " << line;
+      const std::string reference = ReferenceTail(settings, table, line);
+      ASSERT_EQ(coder.CodesFor(line), reference) << l.name << ": " << line;
       std::string_view tail = "unset";
       const bool written = coder.TailOf(line, tail);
       ASSERT_EQ(written, !IsBlankText(line)) << l.name << ": " << line;
       if (written) {
-        ASSERT_EQ(tail, plain) << l.name << ": " << line;
+        ASSERT_EQ(tail, reference) << l.name << ": " << line;
       }
     }
     // The same lines many at a time, in batches of every size up to the
@@ -190,14 +190,14 @@ TEST(RecordCoderTest, EntriesSharingCodesAndEntriesNearlySo) {
     RecordCoder coder(settings, table);
     for (const auto& r : rows) {
       for (const std::string& line : {r[0], "KAPPA"s, ""s, ","s}) {
-        ASSERT_EQ(coder.CodesFor(line), PlainTail(settings, table, line)) << format << ": " << line;
+        ASSERT_EQ(coder.CodesFor(line), ReferenceTail(settings, table, line)) << format << ": " << line;
       }
     }
   }
 }
 
 // More distinct fields than the coder remembers, and fields too long to be
-// remembered: the answers stay those of the plain steps.
+// remembered: the answers stay those of the reference steps.
 TEST(RecordCoderTest, PastWhatItRemembersTheAnswersStayRight) {
   const CountryTable table = Table();
   RunSettings settings;
@@ -212,7 +212,7 @@ TEST(RecordCoderTest, PastWhatItRemembersTheAnswersStayRight) {
   lines.push_back("x," + std::string(RecordCoder::kMaxRememberedLength + 1, 'Q') + "FRANCE");
   for (int round = 0; round < 2; ++round) {
     for (const std::string& line : lines) {
-      ASSERT_EQ(coder.CodesFor(line), PlainTail(settings, table, line)) << line.substr(0, 30);
+      ASSERT_EQ(coder.CodesFor(line), ReferenceTail(settings, table, line)) << line.substr(0, 30);
     }
   }
   EXPECT_EQ(coder.RememberedFields(), RecordCoder::kMaxRememberedFields);
@@ -220,7 +220,7 @@ TEST(RecordCoderTest, PastWhatItRemembersTheAnswersStayRight) {
 
 // Many at a time, the fixed layout: a full memo met by new fields only
 // stops being looked into, and then by remembered ones again, with blank
-// lines among them; every tail stays the plain steps' one.
+// lines among them; every tail stays the reference steps' one.
 TEST(RecordCoderTest, ManyAtATimePastWhatItRemembers) {
   const CountryTable table = Table();
   RunSettings settings;
