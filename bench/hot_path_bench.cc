@@ -18,11 +18,11 @@
 #include "console/cp850.h"
 #include "console/text_file.h"
 #include "console/text_file_testing.h"
-#include "main/process_records.h"
-#include "main/program_state.h"
 #include "countries/country_list.h"
 #include "countries/country_table.h"
 #include "countries/normalize.h"
+#include "main/process_records.h"
+#include "main/program_state.h"
 #include "records/byte_memo.h"
 #include "records/code_lookup.h"
 #include "records/field_extraction.h"
@@ -157,9 +157,8 @@ void BM_TakeLines(benchmark::State& state) {
   unlink(path.c_str());
   state.SetItemsProcessed(lines);
   state.SetBytesProcessed(bytes);
-  state.counters["ns/line"] = benchmark::Counter(static_cast<double>(lines),
-                                                 benchmark::Counter::kIsRate |
-                                                     benchmark::Counter::kInvert);
+  state.counters["ns/line"] = benchmark::Counter(
+      static_cast<double>(lines), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_TakeLines)->Arg(0)->Arg(1);
 
@@ -188,13 +187,13 @@ BENCHMARK(BM_ExtractDelimitedField);
 // that the field ends at a different place from record to record, before
 // and after the 64th byte.
 std::vector<std::string> DelimitedRecords(bool quoted) {
-  const char* const names[] = {"Rossi, Mia", "Kowalski, John", "Berg, Emma",
-                               "Novak, Olga Maria", "Smith, Li"};
+  const char* const names[] = {"Rossi, Mia", "Kowalski, John", "Berg, Emma", "Novak, Olga Maria",
+                               "Smith, Li"};
   const char* const streets[] = {"167 Hauptstrasse", "48 Via Roma", "188 Station Road",
                                  "5 Rue de la Paix"};
   const char* const towns[] = {"Madrid", "Prague", "Munich", "Bergen", "Santiago de Chile"};
-  const char* const countries[] = {"Ghana", "REP. GHANA", "South Sudan",
-                                   "REPUBLIQUE DU CAMEROUN", "u.k.", "SERRA LEOA"};
+  const char* const countries[] = {"Ghana", "REP. GHANA", "South Sudan", "REPUBLIQUE DU CAMEROUN",
+                                   "u.k.",  "SERRA LEOA"};
   std::vector<std::string> records;
   uint32_t state = 7;
   auto pick = [&state](auto& list) {
@@ -261,10 +260,21 @@ BENCHMARK(BM_WalkDelimitedInBlock)->Arg(1)->Arg(0);
 // record: case, punctuation, blanks and code page 850 letters vary, so the
 // work per field is not the same each time.
 std::vector<std::string> MixedFields() {
-  const char* const names[] = {"united states", "Germany", "u.k.", "Guinea-Bissau",
-                               "St. Kitts & Nevis", "C\x93te d'Ivoire", "NEW ZEALAND",
-                               "\"France\"", "t\x81rkiye", "Bosnia-Herzegovina",
-                               "  Italy", "espa\xa4" "a", "Atlantis", "south africa"};
+  const char* const names[] = {"united states",
+                               "Germany",
+                               "u.k.",
+                               "Guinea-Bissau",
+                               "St. Kitts & Nevis",
+                               "C\x93te d'Ivoire",
+                               "NEW ZEALAND",
+                               "\"France\"",
+                               "t\x81rkiye",
+                               "Bosnia-Herzegovina",
+                               "  Italy",
+                               "espa\xa4"
+                               "a",
+                               "Atlantis",
+                               "south africa"};
   std::vector<std::string> fields;
   uint32_t state = 1;
   for (int i = 0; i < 256; ++i) {
@@ -473,9 +483,9 @@ void BM_MemoSeenKeys(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(sum);
   }
-  state.counters["ns/key"] = benchmark::Counter(
-      static_cast<double>(state.iterations() * kLookups),
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns/key"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * kLookups),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_MemoSeenKeys)->Arg(0)->Arg(12)->Arg(100)->Unit(benchmark::kMillisecond);
 
@@ -509,9 +519,9 @@ void BM_RecordLoop(benchmark::State& state) {
   close(null);
   unlink(in.c_str());
   state.SetItemsProcessed(state.iterations() * kRecords);
-  state.counters["ns/record"] = benchmark::Counter(
-      static_cast<double>(state.iterations() * kRecords),
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns/record"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * kRecords),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_RecordLoop)->Unit(benchmark::kMillisecond);
 

@@ -73,7 +73,8 @@ int main(int argc, char** argv) {
     if (line.empty() || line[0] == '#') continue;
     const std::vector<std::string> c = Columns(line);
     if (c.size() < 2 || codes.count(c[0]) == 0) continue;
-    const std::string name = NormalizeCountryName(c[1].substr(0, c[1].rfind(", ")), TableTranslation);
+    const std::string name =
+        NormalizeCountryName(c[1].substr(0, c[1].rfind(", ")), TableTranslation);
     if (name.size() < 5 || !seen.insert(name).second) continue;
     guards.push_back(name + "|" + codes[c[0]]);
   }
@@ -89,7 +90,8 @@ int main(int argc, char** argv) {
     std::string name;
     const uint32_t length = 5 + next() % 10;
     for (uint32_t k = 0; k < length; ++k) {
-      name += k > 2 && k + 2 < length && next() % 8 == 0 ? ' ' : static_cast<char>('A' + next() % 26);
+      name +=
+          k > 2 && k + 2 < length && next() % 8 == 0 ? ' ' : static_cast<char>('A' + next() % 26);
     }
     if (!seen.insert(name).second) continue;
     entries.push_back(name + "|" + all_codes[entries.size() % all_codes.size()]);

@@ -48,21 +48,21 @@ struct Random {
   bool Chance(int percent) { return Below(100) < static_cast<size_t>(percent); }
 };
 
-const char* const kFirst[] = {"John", "Mary", "Pierre", "Anna", "Hans", "Maria", "Luca",
-                              "Sofia", "Jan", "Eva", "Carlos", "Ines", "Ahmed", "Yuki",
-                              "Olga", "Liam", "Emma", "Noah", "Mia", "Karl"};
-const char* const kLast[] = {"Smith", "Dupont", "Muller", "Rossi", "Garcia", "Jansen",
-                             "Silva", "Novak", "Berg", "Kowalski", "Martin", "Costa",
-                             "Fischer", "Bianchi", "Lopez", "Visser", "Santos", "Horvat"};
+const char* const kFirst[] = {"John",  "Mary", "Pierre", "Anna",   "Hans", "Maria", "Luca",
+                              "Sofia", "Jan",  "Eva",    "Carlos", "Ines", "Ahmed", "Yuki",
+                              "Olga",  "Liam", "Emma",   "Noah",   "Mia",  "Karl"};
+const char* const kLast[] = {"Smith",   "Dupont",  "Muller", "Rossi",    "Garcia", "Jansen",
+                             "Silva",   "Novak",   "Berg",   "Kowalski", "Martin", "Costa",
+                             "Fischer", "Bianchi", "Lopez",  "Visser",   "Santos", "Horvat"};
 const char* const kStreet[] = {"Main Street", "Rue de la Paix", "Hauptstrasse", "Via Roma",
-                               "Calle Mayor", "Kerkstraat", "Rua Augusta", "High Road",
-                               "Ringweg", "Avenue Foch", "Station Road", "Bahnhofplatz"};
-const char* const kCity[] = {"Paris", "Berlin", "Rome", "Madrid", "Amsterdam", "Lisbon",
-                             "London", "Vienna", "Zurich", "Oslo", "Prague", "Lyon",
-                             "Munich", "Porto", "Milan", "Ghent", "Bergen", "Dakar",
-                             "Osaka", "Lima", "Quito", "Accra", "Perth", "Tunis"};
+                               "Calle Mayor", "Kerkstraat",     "Rua Augusta",  "High Road",
+                               "Ringweg",     "Avenue Foch",    "Station Road", "Bahnhofplatz"};
+const char* const kCity[] = {"Paris",  "Berlin", "Rome",   "Madrid", "Amsterdam", "Lisbon",
+                             "London", "Vienna", "Zurich", "Oslo",   "Prague",    "Lyon",
+                             "Munich", "Porto",  "Milan",  "Ghent",  "Bergen",    "Dakar",
+                             "Osaka",  "Lima",   "Quito",  "Accra",  "Perth",     "Tunis"};
 const char* const kUnknown[] = {"Atlantis", "Ruritania", "Freedonia", "Narnia Republic",
-                                "Elbonia", "Gondor", "Lilliput", "Utopia"};
+                                "Elbonia",  "Gondor",    "Lilliput",  "Utopia"};
 
 // Lower-case partners of the accented capitals of code page 850, so that
 // some fields need the full upper-case table.
@@ -150,9 +150,14 @@ std::string Exported(const std::string& s, Random& rnd) {
   return out + (rnd.Chance(5) ? "\" " : "\"");
 }
 
-const char* const kCompany[] = {"Atelier \"Le Bon Coin\"", "Smith & Sons; Ltd.", "Novak s.r.o.",
-                                "Garage \"Am Ring\"", "Costa Lda", "\"Nordlicht\" GmbH",
-                                "Berg AS", "Rossi; Bianchi & C."};
+const char* const kCompany[] = {"Atelier \"Le Bon Coin\"",
+                                "Smith & Sons; Ltd.",
+                                "Novak s.r.o.",
+                                "Garage \"Am Ring\"",
+                                "Costa Lda",
+                                "\"Nordlicht\" GmbH",
+                                "Berg AS",
+                                "Rossi; Bianchi & C."};
 const char* const kDomain[] = {"de", "fr", "co.uk", "com", "it", "es", "nl", "ph", "om", "jo"};
 
 // The corpus's names by country, converted to code page 850; names with a
@@ -183,8 +188,7 @@ std::vector<std::vector<std::string>> LoadCorpus(const char* path) {
 
 int main(int argc, char** argv) {
   if (argc != 7) {
-    std::fprintf(stderr,
-                 "usage: %s N fixed|delimited|export common|distinct SEED CORPUS OUTPUT\n",
+    std::fprintf(stderr, "usage: %s N fixed|delimited|export common|distinct SEED CORPUS OUTPUT\n",
                  argv[0]);
     return 2;
   }
@@ -235,8 +239,8 @@ int main(int argc, char** argv) {
         if (rnd.Chance(3)) {
           country = kUnknown[rnd.Below(std::size(kUnknown))];
         } else {
-          const size_t c = rnd.Chance(70) ? frequent[rnd.Below(frequent.size())]
-                                          : rnd.Below(countries.size());
+          const size_t c =
+              rnd.Chance(70) ? frequent[rnd.Below(frequent.size())] : rnd.Below(countries.size());
           const std::vector<std::string>& names = countries[c];
           // The first names of a country (its own CLDR names) are the
           // usual spellings.
@@ -274,9 +278,10 @@ int main(int argc, char** argv) {
             city,
             country,
             rnd.Chance(25) ? "" : lower + "@example." + kDomain[rnd.Below(std::size(kDomain))],
-            rnd.Chance(35) ? "" : "+" + std::to_string(1 + rnd.Below(98)) + " " +
-                                  std::to_string(10 + rnd.Below(90)) + " " +
-                                  std::to_string(100000 + rnd.Below(900000))};
+            rnd.Chance(35) ? ""
+                           : "+" + std::to_string(1 + rnd.Below(98)) + " " +
+                                 std::to_string(10 + rnd.Below(90)) + " " +
+                                 std::to_string(100000 + rnd.Below(900000))};
         for (const std::string& field : columns) {
           if (&field != columns) record += ';';
           record += Exported(field, rnd);

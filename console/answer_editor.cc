@@ -15,8 +15,7 @@ constexpr unsigned char kCtrlRight = 116;
 constexpr unsigned char kCtrlEnd = 117;
 
 bool IsWordByte(unsigned char b) {
-  return (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') ||
-         (b >= 'a' && b <= 'z');
+  return (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
 }
 
 bool IsFunctionKey(unsigned char scan) {
@@ -27,8 +26,17 @@ bool IsFunctionKey(unsigned char scan) {
 // control bytes the editor gives no meaning of their own.
 bool IsEnteredByte(unsigned char b) {
   switch (b) {
-    case 1: case 4: case 15: case 16: case 17: case 19:
-    case 22: case 23: case 24: case 25: case 26:
+    case 1:
+    case 4:
+    case 15:
+    case 16:
+    case 17:
+    case 19:
+    case 22:
+    case 23:
+    case 24:
+    case 25:
+    case 26:
       return true;
     default:
       return b >= 32;
@@ -40,8 +48,7 @@ bool IsEnteredByte(unsigned char b) {
 AnswerEditor::Effect AnswerEditor::Enter(unsigned char b) {
   if (insert_ || cursor_ == answer_.size()) {
     if (answer_.size() >= kMaxAnswer) return Effect::kBeep;
-    answer_.insert(answer_.begin() + static_cast<std::ptrdiff_t>(cursor_),
-                   static_cast<char>(b));
+    answer_.insert(answer_.begin() + static_cast<std::ptrdiff_t>(cursor_), static_cast<char>(b));
   } else {
     answer_[cursor_] = static_cast<char>(b);
   }

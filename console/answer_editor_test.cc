@@ -10,9 +10,7 @@ namespace {
 
 using Effect = AnswerEditor::Effect;
 
-std::string Ext(unsigned char scan) {
-  return std::string(1, '\0') + static_cast<char>(scan);
-}
+std::string Ext(unsigned char scan) { return std::string(1, '\0') + static_cast<char>(scan); }
 
 const std::string kHome = Ext(71);
 const std::string kLeft = Ext(75);
@@ -89,21 +87,24 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"TabFromEightIsAWholeStop", {"abcdefgh\t"}, "abcdefgh        ", 16},
         EditCase{"TabOverwritesInside", {"abcdefghij", kHome, "\t"}, "        ij", 8},
         EditCase{"TabInsertsInside", {"ab", kHome, kIns, "\t"}, "        ab", 8},
-        EditCase{"TabCountsFromCursor", {"abcdefghij", kHome, kRight, kRight, kRight, "\t"},
-                 "abc     ij", 8},
+        EditCase{"TabCountsFromCursor",
+                 {"abcdefghij", kHome, kRight, kRight, kRight, "\t"},
+                 "abc     ij",
+                 8},
         EditCase{"CtrlJIgnored", {"a\nb"}, "ab", 2},
         EditCase{"UnnamedControlBytesEntered",
                  {"\x01\x04\x0f\x10\x11\x13\x16\x17\x18\x19\x1a"},
-                 "\x01\x04\x0f\x10\x11\x13\x16\x17\x18\x19\x1a", 11},
+                 "\x01\x04\x0f\x10\x11\x13\x16\x17\x18\x19\x1a",
+                 11},
         EditCase{"HighBytesEntered", {"\x7f\x81\xff"}, "\x7f\x81\xff", 3}),
-    [](const testing::TestParamInfo<EditCase>& p) {
-      return std::string(p.param.name);
-    });
+    [](const testing::TestParamInfo<EditCase>& p) { return std::string(p.param.name); });
 
 TEST(AnswerEditorTest, WordMoves) {
   // Words are runs of digits and ASCII letters: the accented byte 0x82 and
   // the punctuation separate words.
-  const std::string text = "one two3 ,four ab\x82" "cd";
+  const std::string text =
+      "one two3 ,four ab\x82"
+      "cd";
   struct Case {
     const char* name;
     std::vector<std::string> keys;

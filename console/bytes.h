@@ -168,7 +168,8 @@ inline bool NoByteBelow27(const char* p, size_t n) {
     };
     __m256i least = load(n - 32);
     size_t i = 0;
-    for (; i + 64 <= n; i += 64) least = _mm256_min_epu8(least, _mm256_min_epu8(load(i), load(i + 32)));
+    for (; i + 64 <= n; i += 64)
+      least = _mm256_min_epu8(least, _mm256_min_epu8(load(i), load(i + 32)));
     if (i + 32 < n) least = _mm256_min_epu8(least, load(i));
     const __m256i sub = _mm256_set1_epi8(kCtrlZ);
     const __m256i low = _mm256_cmpeq_epi8(_mm256_max_epu8(least, sub), sub);
@@ -191,7 +192,9 @@ inline bool NoByteBelow27(const char* p, size_t n) {
 // block is loaded once, folded into the least byte and stored. Up to 128
 // bytes the first and the last bytes are moved as words that may overlap.
 inline bool CopyBytesNoneBelow27(char* dst, const char* src, size_t n) {
-  auto load = [src](size_t i) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)); };
+  auto load = [src](size_t i) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+  };
   auto store = [dst](size_t i, __m128i x) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), x);
   };
@@ -268,9 +271,9 @@ inline const char* FindLineRuleByte(const char* p) {
     __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     __m256i low = _mm256_cmpeq_epi8(_mm256_max_epu8(x, sub), sub);
     if (_mm256_testz_si256(low, low)) continue;
-    __m256i hit = _mm256_or_si256(
-        _mm256_or_si256(_mm256_cmpeq_epi8(x, cr), _mm256_cmpeq_epi8(x, lf)),
-        _mm256_or_si256(_mm256_cmpeq_epi8(x, nul), _mm256_cmpeq_epi8(x, sub)));
+    __m256i hit =
+        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(x, cr), _mm256_cmpeq_epi8(x, lf)),
+                        _mm256_or_si256(_mm256_cmpeq_epi8(x, nul), _mm256_cmpeq_epi8(x, sub)));
     unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(hit));
     if (mask != 0) return p + __builtin_ctz(mask);
   }

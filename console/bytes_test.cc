@@ -103,7 +103,8 @@ TEST(BytesTest, FindLineRuleByteFindsTheFirstCrLfNulOrCtrlZ) {
   }
   std::mt19937 random(29);
   std::uniform_int_distribution<int> length(0, 100), pick(0, 11);
-  const char kAlphabet[] = {'A', 'b', ' ', '\t', '"', ',', '\x94', '\x19', '\r', '\n', '\0', '\x1A'};
+  const char kAlphabet[] = {'A',    'b',    ' ',  '\t', '"',  ',',
+                            '\x94', '\x19', '\r', '\n', '\0', '\x1A'};
   for (int round = 0; round < 20000; ++round) {
     std::string text(static_cast<size_t>(length(random)), ' ');
     for (char& c : text) c = kAlphabet[pick(random)];
@@ -151,7 +152,8 @@ TEST(BytesTest, BytesBelow27AreFoundAtEveryPlace) {
     auto block = std::make_unique<char[]>(64);
     uint64_t want = 0;
     for (size_t i = 0; i < 64; ++i) {
-      const unsigned char c = static_cast<unsigned char>(random() % 4 == 0 ? random() % 32 : random());
+      const unsigned char c =
+          static_cast<unsigned char>(random() % 4 == 0 ? random() % 32 : random());
       block[i] = static_cast<char>(c);
       if (c < 27) want |= uint64_t{1} << i;
     }

@@ -406,8 +406,7 @@ void DrawAnswer(AnswerView& v, const AnswerEditor& editor) {
   } else {
     PlaceCursor(v.end_row, v.end_column);
   }
-  s.set_cursor_shape(editor.insert_mode() ? CursorShape::kBlock
-                                          : CursorShape::kUnderline);
+  s.set_cursor_shape(editor.insert_mode() ? CursorShape::kBlock : CursorShape::kUnderline);
 }
 
 // The next key for the answer editor. From a file, CR and LF end the

@@ -43,8 +43,7 @@ std::string Unescape(std::string_view text) {
     } else if (c == 't') {
       out += '\t';
     } else if (c == 'x' && i + 2 < text.size()) {
-      out += static_cast<char>(
-          std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
+      out += static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
       i += 2;
     } else {
       out += c;
@@ -88,8 +87,7 @@ void Probe() {
     const std::string& command = args[i];
     auto next = [&]() -> std::string {
       if (i + 1 >= args.size()) {
-        std::fprintf(stderr, "console-probe: %s needs an argument\n",
-                     command.c_str());
+        std::fprintf(stderr, "console-probe: %s needs an argument\n", command.c_str());
         std::exit(2);
       }
       return args[++i];
@@ -128,8 +126,7 @@ void Probe() {
     } else if (command == "end") {
       EndRun();
     } else {
-      std::fprintf(stderr, "console-probe: unknown command %s\n",
-                   command.c_str());
+      std::fprintf(stderr, "console-probe: unknown command %s\n", command.c_str());
       std::exit(2);
     }
   }

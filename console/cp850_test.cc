@@ -16,11 +16,10 @@ TEST(Cp850Test, Glyphs) {
     char32_t glyph;
   };
   const Case cases[] = {
-      {0x00, U' '}, {0x01, U'☺'}, {0x08, U'◘'}, {0x0D, U'♪'}, {0x1B, U'←'},
-      {0x1F, U'▼'}, {0x20, U' '}, {0x41, U'A'}, {0x7F, U'⌂'}, {0x80, U'Ç'},
-      {0x81, U'ü'}, {0x82, U'é'}, {0x94, U'ö'}, {0x99, U'Ö'}, {0x9B, U'ø'},
-      {0xA5, U'Ñ'}, {0xC9, U'╔'}, {0xD5, U'ı'}, {0xE1, U'ß'}, {0xFE, U'■'},
-      {0xFF, U' '},
+      {0x00, U' '}, {0x01, U'☺'}, {0x08, U'◘'}, {0x0D, U'♪'}, {0x1B, U'←'}, {0x1F, U'▼'},
+      {0x20, U' '}, {0x41, U'A'}, {0x7F, U'⌂'}, {0x80, U'Ç'}, {0x81, U'ü'}, {0x82, U'é'},
+      {0x94, U'ö'}, {0x99, U'Ö'}, {0x9B, U'ø'}, {0xA5, U'Ñ'}, {0xC9, U'╔'}, {0xD5, U'ı'},
+      {0xE1, U'ß'}, {0xFE, U'■'}, {0xFF, U' '},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Cp850Glyph(c.byte), c.glyph) << int{c.byte};
@@ -57,10 +56,16 @@ TEST(Cp850Test, NamesFromUtf8) {
   const Case cases[] = {
       {"Accent", "K\xC3\xB6ln", true, "K\x94ln"},
       {"Ascii", "list.txt", true, "list.txt"},
-      {"EuroSignLacking", "\xE2\x82\xAC" "5", false, "?5"},
+      {"EuroSignLacking",
+       "\xE2\x82\xAC"
+       "5",
+       false, "?5"},
       {"CjkLacking", "\xE4\xB8\xAD", false, "?"},
       {"TruncatedSequence", "a\xC3", false, "a?"},
-      {"BrokenSequenceKeepsNextByte", "\xC3" "A", false, "?A"},
+      {"BrokenSequenceKeepsNextByte",
+       "\xC3"
+       "A",
+       false, "?A"},
       {"Overlong", "\xC0\xAF", false, "?"},
       {"Surrogate", "\xED\xA0\x80", false, "?"},
   };
@@ -109,7 +114,12 @@ TEST(Cp850Test, TextFromUtf8) {
       {"dotless i, beyond Latin-1", "\xC4\xB1", true, "\xD5"},
       {"box drawing", "\xE2\x95\x94", true, "\xC9"},
       {"C1 control lacking keeps its bytes", "a\xC2\x85", true, "a\xC2\x85"},
-      {"euro sign lacking keeps its bytes", "\xE2\x82\xAC" "5", true, "\xE2\x82\xAC" "5"},
+      {"euro sign lacking keeps its bytes",
+       "\xE2\x82\xAC"
+       "5",
+       true,
+       "\xE2\x82\xAC"
+       "5"},
       {"four bytes lacking", "\xF0\x9F\x98\x80", true, "\xF0\x9F\x98\x80"},
       {"code page 850 byte", "C\x93te", false, ""},
       {"cut at the end", "a\xC3", false, ""},
@@ -129,10 +139,22 @@ TEST(Cp850Test, TextFromUtf8) {
 // of ASCII, every character U+0080 to U+00FF, longer sequences and broken
 // ones (stray continuation bytes, leads cut short, bytes never in UTF-8).
 TEST(Cp850Test, TextFromUtf8EqualsThePlainConversion) {
-  std::vector<std::string> pieces = {"a", "Z", " ", std::string(1, '\0'), "\xE2\x80\x99",
-                                     "\xE2\x95\x94", "\xF0\x9F\x98\x80", "\x80", "\xBF",
-                                     "\xC3", "\xE2\x80", "\xF0\x9F", "\xC0\xAF", "\xF5",
-                                     "\xFF", "\xED\xA0\x80"};
+  std::vector<std::string> pieces = {"a",
+                                     "Z",
+                                     " ",
+                                     std::string(1, '\0'),
+                                     "\xE2\x80\x99",
+                                     "\xE2\x95\x94",
+                                     "\xF0\x9F\x98\x80",
+                                     "\x80",
+                                     "\xBF",
+                                     "\xC3",
+                                     "\xE2\x80",
+                                     "\xF0\x9F",
+                                     "\xC0\xAF",
+                                     "\xF5",
+                                     "\xFF",
+                                     "\xED\xA0\x80"};
   for (int c = 0x80; c < 0x100; ++c) {
     pieces.push_back({static_cast<char>(0xC0 | c >> 6), static_cast<char>(0x80 | (c & 0x3F))});
   }

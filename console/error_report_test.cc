@@ -11,15 +11,9 @@ TEST(ErrorReportTest, Messages) {
     const char* text;
   };
   const Case cases[] = {
-      {5, "Illegal function call"},
-      {53, "File not found"},
-      {57, "Device I/O error"},
-      {62, "Input past end of file"},
-      {72, "Disk-media error"},
-      {75, "Path/File access error"},
-      {0, "Unprintable error"},
-      {1, "Unprintable error"},
-      {999, "Unprintable error"},
+      {5, "Illegal function call"},   {53, "File not found"},   {57, "Device I/O error"},
+      {62, "Input past end of file"}, {72, "Disk-media error"}, {75, "Path/File access error"},
+      {0, "Unprintable error"},       {1, "Unprintable error"}, {999, "Unprintable error"},
       {-53, "Unprintable error"},
   };
   for (const Case& c : cases) {
@@ -30,13 +24,27 @@ TEST(ErrorReportTest, Messages) {
 // Every number the operations raise has a text of its own.
 TEST(ErrorReportTest, EveryRaisedNumberHasAText) {
   const int raised[] = {
-      kErrIllegalFunctionCall, kErrOverflow,         kErrTypeMismatch,
-      kErrOutOfStringSpace,    kErrDeviceTimeout,    kErrDeviceFault,
-      kErrOutOfPaper,          kErrBadFileNameOrNumber, kErrFileNotFound,
-      kErrBadFileMode,         kErrFileAlreadyOpen,  kErrDeviceIo,
-      kErrDiskFull,            kErrInputPastEnd,     kErrBadFileName,
-      kErrTooManyFiles,        kErrDeviceUnavailable, kErrPermissionDenied,
-      kErrDiskNotReady,        kErrDiskMedia,        kErrPathFileAccess,
+      kErrIllegalFunctionCall,
+      kErrOverflow,
+      kErrTypeMismatch,
+      kErrOutOfStringSpace,
+      kErrDeviceTimeout,
+      kErrDeviceFault,
+      kErrOutOfPaper,
+      kErrBadFileNameOrNumber,
+      kErrFileNotFound,
+      kErrBadFileMode,
+      kErrFileAlreadyOpen,
+      kErrDeviceIo,
+      kErrDiskFull,
+      kErrInputPastEnd,
+      kErrBadFileName,
+      kErrTooManyFiles,
+      kErrDeviceUnavailable,
+      kErrPermissionDenied,
+      kErrDiskNotReady,
+      kErrDiskMedia,
+      kErrPathFileAccess,
       kErrPathNotFound,
   };
   for (int n : raised) {
@@ -50,10 +58,8 @@ TEST(ErrorReportTest, ReportLine) {
     const char* line;
   };
   const Case cases[] = {
-      {{53, 0x1A2B, 0x0198},
-       "File not found in module QUELVAR  at address 1A2B:0198"},
-      {{999, 0x0000, 0xFFFF},
-       "Unprintable error in module QUELVAR  at address 0000:FFFF"},
+      {{53, 0x1A2B, 0x0198}, "File not found in module QUELVAR  at address 1A2B:0198"},
+      {{999, 0x0000, 0xFFFF}, "Unprintable error in module QUELVAR  at address 0000:FFFF"},
       {{61, 0x00AB, 0xCDEF}, "Disk full in module QUELVAR  at address 00AB:CDEF"},
   };
   for (const Case& c : cases) {

@@ -16,11 +16,11 @@ constexpr char kEsc = '\x1b';
 constexpr size_t kMaxSequence = 32;
 
 enum class Parse {
-  kIncomplete,   // the bytes may begin a longer sequence
-  kKey,          // a key of `length` bytes
-  kNoKey,        // a complete sequence of no key the program knows: dropped
-  kEscAlone,     // an ESC that begins no sequence: the Esc key, 1 byte
-  kUnmappable,   // `length` bytes of a character the code page lacks
+  kIncomplete,  // the bytes may begin a longer sequence
+  kKey,         // a key of `length` bytes
+  kNoKey,       // a complete sequence of no key the program knows: dropped
+  kEscAlone,    // an ESC that begins no sequence: the Esc key, 1 byte
+  kUnmappable,  // `length` bytes of a character the code page lacks
 };
 
 struct Result {
@@ -31,19 +31,20 @@ struct Result {
   std::string key;
 };
 
-std::string Extended(unsigned char scan) {
-  return std::string{'\0', static_cast<char>(scan)};
-}
+std::string Extended(unsigned char scan) { return std::string{'\0', static_cast<char>(scan)}; }
 
 // The keys that arrive as sequences, with their scan codes plain, with
 // Shift, with Ctrl and with Alt.
+// clang-format off
 enum Named {
   kHome, kUp, kPageUp, kLeft, kRight, kEnd, kDown, kPageDown, kInsert,
   kDelete, kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kF11, kF12,
 };
+// clang-format on
 struct NamedCodes {
   unsigned char plain, shift, ctrl, alt;
 };
+// clang-format off
 constexpr NamedCodes kNamedCodes[] = {
     {kScanHome, kScanHome, kScanCtrlHome, 151},
     {kScanUp, kScanUp, 141, 152},
@@ -60,6 +61,7 @@ constexpr NamedCodes kNamedCodes[] = {
     {65, 90, 100, 110}, {66, 91, 101, 111}, {67, 92, 102, 112},
     {68, 93, 103, 113}, {kScanF11, 135, 137, 139}, {kScanF12, 136, 138, 140},
 };
+// clang-format on
 
 // `modifier` is the xterm parameter: 1 plus Shift 1, Alt 2, Ctrl 4.
 std::string NamedKey(Named key, int modifier) {
@@ -73,6 +75,7 @@ std::string NamedKey(Named key, int modifier) {
 
 // The keys of "ESC [ n ~" (and rxvt's "ESC [ n ^" and "ESC [ n $").
 bool TildeKey(int code, Named& key) {
+  // clang-format off
   switch (code) {
     case 1: case 7: key = kHome; return true;
     case 2: key = kInsert; return true;
@@ -88,6 +91,7 @@ bool TildeKey(int code, Named& key) {
     case 24: key = kF12; return true;
     default: return false;
   }
+  // clang-format on
 }
 
 void AppendUtf8Key(char32_t c, Result& r) {
@@ -114,8 +118,7 @@ Result CharacterKey(int code, int modifier, size_t length) {
     r.key = "\b";
   } else if (ctrl && (code == ' ' || code == '@' || code == '2')) {
     r.key = Extended(3);
-  } else if (ctrl && ((code >= 'a' && code <= 'z') ||
-                      (code >= '@' && code <= '_'))) {
+  } else if (ctrl && ((code >= 'a' && code <= 'z') || (code >= '@' && code <= '_'))) {
     r.key = std::string(1, static_cast<char>(code & 0x1f));
   } else if (code > 0 && code <= 0x10ffff) {
     AppendUtf8Key(static_cast<char32_t>(code), r);
@@ -168,29 +171,36 @@ Result ParseCsi(std::string_view p) {
   }
   size_t length = i + 1;
   std::string_view param_text = p.substr(2, params_end - 2);
-  if (params_end != i ||
-      (!param_text.empty() && (param_text[0] < '0' || param_text[0] > ';'))) {
+  if (params_end != i || (!param_text.empty() && (param_text[0] < '0' || param_text[0] > ';'))) {
     return {Parse::kNoKey, length};  // private or intermediate forms: replies
   }
   std::vector<int> params = Parameters(param_text);
   int first = params[0];
   int modifier = params.size() > 1 ? params[1] : 1;
   switch (final) {
-    case 'A': case 'B': case 'C': case 'D': case 'H': case 'F': {
+    case 'A':
+    case 'B':
+    case 'C':
+    case 'D':
+    case 'H':
+    case 'F': {
       // "ESC [ 5 D" from older terminals carries the modifier alone.
       if (params.size() == 1 && first > 1) modifier = first;
       static constexpr Named kArrows[] = {kUp, kDown, kRight, kLeft};
-      Named key = final == 'H'   ? kHome
-                  : final == 'F' ? kEnd
-                                 : kArrows[final - 'A'];
+      Named key = final == 'H' ? kHome : final == 'F' ? kEnd : kArrows[final - 'A'];
       return NamedResult(key, modifier, length);
     }
-    case 'P': case 'Q': case 'R': case 'S':
-      return NamedResult(static_cast<Named>(kF1 + final - 'P'), modifier,
-                         length);
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S':
+      return NamedResult(static_cast<Named>(kF1 + final - 'P'), modifier, length);
     case 'Z':
       return {Parse::kKey, length, Extended(kScanShiftTab)};
-    case '~': case '^': case '$': case '@': {
+    case '~':
+    case '^':
+    case '$':
+    case '@': {
       if (final == '~' && first == 27 && params.size() == 3) {
         return CharacterKey(params[2], params[1], length);
       }
@@ -218,23 +228,38 @@ Result ParseSs3(std::string_view p) {
   int modifier = 1;
   if (i > 2) modifier = Parameters(p.substr(2, i - 2))[0];
   switch (final) {
-    case 'A': return NamedResult(kUp, modifier, length);
-    case 'B': return NamedResult(kDown, modifier, length);
-    case 'C': return NamedResult(kRight, modifier, length);
-    case 'D': return NamedResult(kLeft, modifier, length);
-    case 'H': return NamedResult(kHome, modifier, length);
-    case 'F': return NamedResult(kEnd, modifier, length);
-    case 'P': case 'Q': case 'R': case 'S':
-      return NamedResult(static_cast<Named>(kF1 + final - 'P'), modifier,
-                         length);
+    case 'A':
+      return NamedResult(kUp, modifier, length);
+    case 'B':
+      return NamedResult(kDown, modifier, length);
+    case 'C':
+      return NamedResult(kRight, modifier, length);
+    case 'D':
+      return NamedResult(kLeft, modifier, length);
+    case 'H':
+      return NamedResult(kHome, modifier, length);
+    case 'F':
+      return NamedResult(kEnd, modifier, length);
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S':
+      return NamedResult(static_cast<Named>(kF1 + final - 'P'), modifier, length);
     // rxvt's Ctrl+arrows
-    case 'a': return NamedResult(kUp, 5, length);
-    case 'b': return NamedResult(kDown, 5, length);
-    case 'c': return NamedResult(kRight, 5, length);
-    case 'd': return NamedResult(kLeft, 5, length);
-    case 'M': return {Parse::kKey, length, "\r"};  // keypad Enter
-    case 'X': return {Parse::kKey, length, "="};
-    default: break;
+    case 'a':
+      return NamedResult(kUp, 5, length);
+    case 'b':
+      return NamedResult(kDown, 5, length);
+    case 'c':
+      return NamedResult(kRight, 5, length);
+    case 'd':
+      return NamedResult(kLeft, 5, length);
+    case 'M':
+      return {Parse::kKey, length, "\r"};  // keypad Enter
+    case 'X':
+      return {Parse::kKey, length, "="};
+    default:
+      break;
   }
   if (final >= 'j' && final <= 'y') {  // the keypad in application mode
     static constexpr char kKeypad[] = "*+,-./0123456789";

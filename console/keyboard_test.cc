@@ -115,13 +115,10 @@ TEST(KeyDecoder, CursorAndEditingKeys) {
 TEST(KeyDecoder, FunctionKeys) {
   RunTable({
       {"xterm f1-f4", "\x1bOP\x1bOQ\x1bOR\x1bOS", "0:59 0:60 0:61 0:62"},
-      {"vt f1-f5", "\x1b[11~\x1b[12~\x1b[13~\x1b[14~\x1b[15~",
-       "0:59 0:60 0:61 0:62 0:63"},
-      {"f6-f10", "\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~",
-       "0:64 0:65 0:66 0:67 0:68"},
+      {"vt f1-f5", "\x1b[11~\x1b[12~\x1b[13~\x1b[14~\x1b[15~", "0:59 0:60 0:61 0:62 0:63"},
+      {"f6-f10", "\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~", "0:64 0:65 0:66 0:67 0:68"},
       {"f11 f12", "\x1b[23~\x1b[24~", "0:133 0:134"},
-      {"linux console f1-f5", "\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E",
-       "0:59 0:60 0:61 0:62 0:63"},
+      {"linux console f1-f5", "\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E", "0:59 0:60 0:61 0:62 0:63"},
       {"modified f1", "\x1b[1;2P\x1b[1;5P\x1b[1;3P", "0:84 0:94 0:104"},
       {"modified f12", "\x1b[24;5~", "0:138"},
   });
@@ -157,8 +154,7 @@ TEST(KeyDecoder, EscapeDecisions) {
       {"esc O", "\x1bO", "#27 O"},
       {"unfinished parameters", "\x1b[1;5", "#27 [ 1 ; 5"},
       {"control byte inside", "\x1b[1\r", "#27 [ 1 #13"},
-      {"too long to be a key", "\x1b[" + std::string(40, '1'),
-       "#27 [ " + Ones(40)},
+      {"too long to be a key", "\x1b[" + std::string(40, '1'), "#27 [ " + Ones(40)},
   });
 }
 
@@ -198,7 +194,10 @@ TEST(KeyDecoder, Utf8BecomesCodePage850) {
       {"euro sign is lacking", "\xe2\x82\xac", "beep"},
       {"emoji is lacking", "\xf0\x9f\x98\x80x", "beep x"},
       {"c1 control is lacking", "\xc2\x85", "beep"},
-      {"bad continuation", "\xc3" "A", "beep A"},
+      {"bad continuation",
+       "\xc3"
+       "A",
+       "beep A"},
       // Bytes that begin no character beep one by one.
       {"stray continuation bytes", "\x80\x80z", "beep beep z"},
       {"overlong form", "\xc0\xaf", "beep beep"},

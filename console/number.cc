@@ -16,17 +16,18 @@ constexpr size_t kWindow = 128;
 // so the digits of a longer exponent need not be kept.
 constexpr int kExponentCap = 100000;
 
-bool IgnoredInside(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
+bool IgnoredInside(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 bool IsDigit(int c) { return c >= '0' && c <= '9'; }
 
 int DigitValue(int c, int base) {
   int d = -1;
-  if (c >= '0' && c <= '9') d = c - '0';
-  else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-  else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+  if (c >= '0' && c <= '9')
+    d = c - '0';
+  else if (c >= 'A' && c <= 'F')
+    d = c - 'A' + 10;
+  else if (c >= 'a' && c <= 'f')
+    d = c - 'a' + 10;
   return d < base ? d : -1;
 }
 

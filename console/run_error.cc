@@ -20,6 +20,5 @@ uint16_t FileNumber(std::string_view path) {
 }  // namespace
 
 void RaiseRunError(int number, std::source_location where) {
-  throw RunError{number, FileNumber(where.file_name()),
-                 static_cast<uint16_t>(where.line())};
+  throw RunError{number, FileNumber(where.file_name()), static_cast<uint16_t>(where.line())};
 }

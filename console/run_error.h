@@ -42,8 +42,8 @@ struct RunError {
 };
 
 // Throws RunError for `number`, addressed at the caller's call site.
-[[noreturn]] void RaiseRunError(
-    int number, std::source_location where = std::source_location::current());
+[[noreturn]] void RaiseRunError(int number,
+                                std::source_location where = std::source_location::current());
 
 // Thrown by EndRun: the orderly end, exit status 0.
 struct NormalEnd {};

@@ -10,14 +10,10 @@
 namespace {
 
 // Control bytes below 32 that act instead of showing their glyph.
-constexpr uint32_t kActingControls = (1u << 7) | (1u << 9) | (1u << 10) |
-                                     (1u << 11) | (1u << 12) | (1u << 13) |
-                                     (1u << 28) | (1u << 29) | (1u << 30) |
-                                     (1u << 31);
+constexpr uint32_t kActingControls = (1u << 7) | (1u << 9) | (1u << 10) | (1u << 11) | (1u << 12) |
+                                     (1u << 13) | (1u << 28) | (1u << 29) | (1u << 30) | (1u << 31);
 
-constexpr bool IsGlyph(unsigned char b) {
-  return b >= 32 || (kActingControls & (1u << b)) == 0;
-}
+constexpr bool IsGlyph(unsigned char b) { return b >= 32 || (kActingControls & (1u << b)) == 0; }
 
 // True when some byte of the word is below 32.
 constexpr bool HasControlByte(uint64_t w) {
@@ -265,8 +261,7 @@ void Screen::PrintLine(std::string_view text) {
 void Screen::PrintNumberLine(int32_t number) {
   const size_t length = NumberLineLength(number);
   FitItem(length);
-  if (column_ <= kScreenColumns &&
-      length <= static_cast<size_t>(kScreenColumns + 1 - column_)) {
+  if (column_ <= kScreenColumns && length <= static_cast<size_t>(kScreenColumns + 1 - column_)) {
     PutNumberLineText(number, reinterpret_cast<char*>(&cells_[row_ - 1][column_ - 1]), length);
     if (row_ == kScreenRows) row25_touched_ = true;
     column_ += static_cast<int>(length);
@@ -342,8 +337,7 @@ void Screen::DrawFunctionKeys() {
 }
 
 std::string Screen::RowText(int row) const {
-  return std::string(reinterpret_cast<const char*>(cells_[row - 1]),
-                     kScreenColumns);
+  return std::string(reinterpret_cast<const char*>(cells_[row - 1]), kScreenColumns);
 }
 
 void Screen::set_cursor_shape(CursorShape shape) {

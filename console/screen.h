@@ -82,8 +82,8 @@ class Screen {
   // its cells and leaves the cursor as printing that number's text there
   // would. Returns false, changing nothing, when that does not hold or that
   // number has more digits.
-  bool CountUpInPlace(int row, int column, size_t label_size, size_t text_size,
-                      uint64_t version, unsigned steps = 1);
+  bool CountUpInPlace(int row, int column, size_t label_size, size_t text_size, uint64_t version,
+                      unsigned steps = 1);
 
   // Blanks rows 1 to 24 and puts the cursor at row 1, column 1. Row 25 keeps
   // what it holds (the function-key line is drawn again if shown).
@@ -114,9 +114,7 @@ class Screen {
   int row() const { return row_; }
   int column() const { return column_; }  // 81 in the pending-wrap state
   // REQUIRES: 1 <= row <= 25, 1 <= column <= 80.
-  unsigned char Cell(int row, int column) const {
-    return cells_[row - 1][column - 1];
-  }
+  unsigned char Cell(int row, int column) const { return cells_[row - 1][column - 1]; }
   // The 80 bytes of a row.
   std::string RowText(int row) const;
 
@@ -157,8 +155,7 @@ class Screen {
 inline bool Screen::CountUpInPlace(int row, int column, size_t label_size, size_t text_size,
                                    uint64_t version, unsigned steps) {
   if (version != version_ || row < 1 || row >= kScrollRows || column < 1 ||
-      static_cast<size_t>(column - 1) + label_size + text_size > kScreenColumns ||
-      text_size < 3) {
+      static_cast<size_t>(column - 1) + label_size + text_size > kScreenColumns || text_size < 3) {
     return false;
   }
   char* text = reinterpret_cast<char*>(&cells_[row - 1][column - 1 + label_size]);

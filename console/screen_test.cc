@@ -41,9 +41,9 @@ struct FitCase {
   const char* name;
   int column;
   int length;
-  int first_row;     // where the text's first byte lands
+  int first_row;  // where the text's first byte lands
   int first_column;
-  int end_row;       // the cursor afterwards
+  int end_row;  // the cursor afterwards
   int end_column;
 };
 
@@ -68,16 +68,13 @@ TEST_P(FitRuleTest, PrintTextStartsWhereTheItemFits) {
 
 INSTANTIATE_TEST_SUITE_P(
     Screen, FitRuleTest,
-    testing::Values(
-        FitCase{"TenAtColumn75MovesToNextRow", 75, 10, 4, 1, 4, 11},
-        FitCase{"TenAtColumn71EndsInColumn80", 71, 10, 3, 71, 3, 81},
-        FitCase{"ElevenAtColumn71MovesToNextRow", 71, 11, 4, 1, 4, 12},
-        FitCase{"LongTextAtColumn1WrapsInPlace", 1, 100, 3, 1, 4, 21},
-        FitCase{"LongTextInsideRowStartsOnNextRow", 40, 100, 4, 1, 5, 21},
-        FitCase{"EmptyTextAtColumn80StaysPut", 80, 0, 3, 80, 3, 80}),
-    [](const testing::TestParamInfo<FitCase>& p) {
-      return std::string(p.param.name);
-    });
+    testing::Values(FitCase{"TenAtColumn75MovesToNextRow", 75, 10, 4, 1, 4, 11},
+                    FitCase{"TenAtColumn71EndsInColumn80", 71, 10, 3, 71, 3, 81},
+                    FitCase{"ElevenAtColumn71MovesToNextRow", 71, 11, 4, 1, 4, 12},
+                    FitCase{"LongTextAtColumn1WrapsInPlace", 1, 100, 3, 1, 4, 21},
+                    FitCase{"LongTextInsideRowStartsOnNextRow", 40, 100, 4, 1, 5, 21},
+                    FitCase{"EmptyTextAtColumn80StaysPut", 80, 0, 3, 80, 3, 80}),
+    [](const testing::TestParamInfo<FitCase>& p) { return std::string(p.param.name); });
 
 TEST(ScreenTest, FitRuleAtPendingWrapMakesOneLineEndOnly) {
   Screen s;
@@ -264,8 +261,8 @@ TEST(ScreenTest, PrintNumberLineEqualsPrintLineOfItsText) {
     char buffer[kNumberTextSize];
     direct.PrintNumberLine(number);
     plain.PrintLine(NumberLineText(number, buffer));
-    const std::string where = std::to_string(number) + " at " + std::to_string(r) + "," +
-                              std::to_string(c);
+    const std::string where =
+        std::to_string(number) + " at " + std::to_string(r) + "," + std::to_string(c);
     ASSERT_EQ(direct.row(), plain.row()) << where;
     ASSERT_EQ(direct.column(), plain.column()) << where;
     ASSERT_EQ(direct.row25_touched(), plain.row25_touched()) << where;
@@ -292,8 +289,8 @@ TEST(ScreenTest, RepeatedCounterStaysOnItsRow) {
     s.PrintText("Records read:");
     s.PrintNumberLine(n);
   }
-  EXPECT_EQ(s.RowText(7), std::string(29, ' ') + "Records read: 1000 " +
-                              std::string(80 - 29 - 19, ' '));
+  EXPECT_EQ(s.RowText(7),
+            std::string(29, ' ') + "Records read: 1000 " + std::string(80 - 29 - 19, ' '));
   EXPECT_EQ(s.RowText(5), Row("title"));
   EXPECT_EQ(s.row(), 8);
 }
@@ -306,10 +303,9 @@ TEST(ScreenTest, MoveCursorBounds) {
     bool shown_ok;
   };
   const Case cases[] = {
-      {1, 1, true, true},     {24, 80, true, true},  {25, 1, true, false},
-      {25, 80, true, false},  {0, 1, false, false},  {24, 81, false, false},
-      {26, 1, false, false},  {1, 0, false, false},  {-1, 1, false, false},
-      {1, -80, false, false},
+      {1, 1, true, true},    {24, 80, true, true},   {25, 1, true, false},  {25, 80, true, false},
+      {0, 1, false, false},  {24, 81, false, false}, {26, 1, false, false}, {1, 0, false, false},
+      {-1, 1, false, false}, {1, -80, false, false},
   };
   for (const Case& c : cases) {
     for (bool shown : {false, true}) {
@@ -353,26 +349,23 @@ TEST_P(ControlByteTest, MovesTheCursor) {
 
 INSTANTIATE_TEST_SUITE_P(
     Screen, ControlByteTest,
-    testing::Values(
-        ByteCase{"BeepWritesNothing", 5, 5, "\a", 5, 5},
-        ByteCase{"HomeOfTheArea", 5, 9, "\v", 1, 1},
-        ByteCase{"HomeFromRow25", 25, 9, "\v", 1, 1},
-        ByteCase{"RightInsideRow", 5, 9, "\x1c", 5, 10},
-        ByteCase{"RightFromColumn80ToNextRow", 5, 80, "\x1c", 6, 1},
-        ByteCase{"RightAtAreaEndStays", 24, 80, "\x1c", 24, 80},
-        ByteCase{"LeftInsideRow", 5, 9, "\x1d", 5, 8},
-        ByteCase{"LeftFromColumn1ToPreviousRow", 5, 1, "\x1d", 4, 80},
-        ByteCase{"LeftAtAreaStartStays", 1, 1, "\x1d", 1, 1},
-        ByteCase{"UpStopsAtRow1", 2, 9, "\x1e\x1e\x1e", 1, 9},
-        ByteCase{"DownStopsAtRow24WithoutScroll", 23, 9, "\x1f\x1f\x1f", 24, 9},
-        ByteCase{"UpFromRow25IntoTheArea", 25, 9, "\x1e", 24, 9},
-        ByteCase{"DownOnRow25Stays", 25, 9, "\x1f", 25, 9},
-        ByteCase{"RightAtRow25EndStays", 25, 80, "\x1c", 25, 80},
-        ByteCase{"LeftAtRow25StartStays", 25, 1, "\x1d", 25, 1},
-        ByteCase{"LineEndsOnRows1To23", 5, 9, "\r\n", 7, 1}),
-    [](const testing::TestParamInfo<ByteCase>& p) {
-      return std::string(p.param.name);
-    });
+    testing::Values(ByteCase{"BeepWritesNothing", 5, 5, "\a", 5, 5},
+                    ByteCase{"HomeOfTheArea", 5, 9, "\v", 1, 1},
+                    ByteCase{"HomeFromRow25", 25, 9, "\v", 1, 1},
+                    ByteCase{"RightInsideRow", 5, 9, "\x1c", 5, 10},
+                    ByteCase{"RightFromColumn80ToNextRow", 5, 80, "\x1c", 6, 1},
+                    ByteCase{"RightAtAreaEndStays", 24, 80, "\x1c", 24, 80},
+                    ByteCase{"LeftInsideRow", 5, 9, "\x1d", 5, 8},
+                    ByteCase{"LeftFromColumn1ToPreviousRow", 5, 1, "\x1d", 4, 80},
+                    ByteCase{"LeftAtAreaStartStays", 1, 1, "\x1d", 1, 1},
+                    ByteCase{"UpStopsAtRow1", 2, 9, "\x1e\x1e\x1e", 1, 9},
+                    ByteCase{"DownStopsAtRow24WithoutScroll", 23, 9, "\x1f\x1f\x1f", 24, 9},
+                    ByteCase{"UpFromRow25IntoTheArea", 25, 9, "\x1e", 24, 9},
+                    ByteCase{"DownOnRow25Stays", 25, 9, "\x1f", 25, 9},
+                    ByteCase{"RightAtRow25EndStays", 25, 80, "\x1c", 25, 80},
+                    ByteCase{"LeftAtRow25StartStays", 25, 1, "\x1d", 25, 1},
+                    ByteCase{"LineEndsOnRows1To23", 5, 9, "\r\n", 7, 1}),
+    [](const testing::TestParamInfo<ByteCase>& p) { return std::string(p.param.name); });
 
 TEST(ScreenTest, CursorMovesFromPendingWrapCountFromColumn80) {
   struct Case {
@@ -400,8 +393,7 @@ TEST(ScreenTest, TabWritesBlanksToTheNextTabColumn) {
   };
   // Row 3; a Tab at column 80 blanks it and leaves the wrap pending, one at
   // 81 wraps first and blanks columns 1 to 8 of the next row.
-  const Case cases[] = {
-      {1, 3, 9}, {3, 3, 9}, {8, 3, 9}, {9, 3, 17}, {80, 3, 81}, {81, 4, 9}};
+  const Case cases[] = {{1, 3, 9}, {3, 3, 9}, {8, 3, 9}, {9, 3, 17}, {80, 3, 81}, {81, 4, 9}};
   for (const Case& c : cases) {
     Screen s;
     FillRows(s);
@@ -424,9 +416,7 @@ TEST(ScreenTest, BytesWithoutAnActionAreGlyphs) {
   const std::string bytes("\x00\x08\x1b\x01\x7f\xff\x14", 7);
   s.PrintText(bytes);
   for (size_t i = 0; i < bytes.size(); ++i) {
-    EXPECT_EQ(s.Cell(1, static_cast<int>(i) + 1),
-              static_cast<unsigned char>(bytes[i]))
-        << i;
+    EXPECT_EQ(s.Cell(1, static_cast<int>(i) + 1), static_cast<unsigned char>(bytes[i])) << i;
   }
   EXPECT_EQ(s.column(), 8);
   EXPECT_EQ(s.TakeBeeps(), 0);
@@ -556,8 +546,8 @@ TEST(ScreenTest, ReportBytesFromRow8) {
   Screen s;
   ASSERT_TRUE(s.MoveCursor(7, 1));
   s.PrintNumberLine(12);
-  for (unsigned char b : std::string_view(
-           "\r\nFile not found\r\n\r\nPress any key to return to system")) {
+  for (unsigned char b :
+       std::string_view("\r\nFile not found\r\n\r\nPress any key to return to system")) {
     s.WriteReportByte(b);
   }
   EXPECT_EQ(s.RowText(8), Blank());

@@ -22,9 +22,11 @@ TEST(Utf8SequenceAtTest, TakesWellFormedSequencesOnly) {
       {"\xC3\xA9", 2, U'é'},
       {"\xE2\x82\xAC", 3, U'€'},
       {"\xF0\x9F\x98\x80", 4, U'\U0001F600'},
-      {"\x82", 0, 0},              // code page 850 é: a stray continuation byte
-      {"\xC3", 0, 0},              // cut short
-      {"\xC3" "A", 0, 0},          // not continued
+      {"\x82", 0, 0},  // code page 850 é: a stray continuation byte
+      {"\xC3", 0, 0},  // cut short
+      {"\xC3"
+       "A",
+       0, 0},                      // not continued
       {"\xC0\x80", 0, 0},          // overlong NUL
       {"\xE0\x80\xAF", 0, 0},      // overlong slash
       {"\xED\xA0\x80", 0, 0},      // a surrogate
@@ -52,7 +54,10 @@ TEST(ShownInUtf8Test, UsesUtf8WhenTheBytesAreUtf8AndCodePage850Otherwise) {
       {"UTF-8 stays", "\xC3\x96sterreich", true, "\xC3\x96sterreich"},
       {"code page 850 converted", "\x99sterreich", false, "\xC3\x96sterreich"},
       {"code page 850 that only looks like a UTF-8 lead", "C\x93te", false, "C\xC3\xB4te"},
-      {"a TAB and a LF as pictures", "a\tb\nc", false, "a\xE2\x97\x8B" "b\xE2\x97\x99" "c"},
+      {"a TAB and a LF as pictures", "a\tb\nc", false,
+       "a\xE2\x97\x8B"
+       "b\xE2\x97\x99"
+       "c"},
       {"the pictures in UTF-8 text too", "\xC3\xA9\t", true, "\xC3\xA9\xE2\x97\x8B"},
       {"CR and DEL", "\r\x7F", false, "\xE2\x99\xAA\xE2\x8C\x82"},
   };

@@ -36,8 +36,7 @@ namespace {
 
 // Signals the console acts on, and the ones that end the process at once
 // after the terminal is put back.
-constexpr int kHandled[] = {SIGINT,   SIGTERM, SIGHUP, SIGQUIT,
-                            SIGWINCH, SIGTSTP, SIGCONT};
+constexpr int kHandled[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGWINCH, SIGTSTP, SIGCONT};
 constexpr int kFatal[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 volatile sig_atomic_t g_any = 0;
@@ -186,7 +185,8 @@ uint32_t TakeSignals() {
 }
 
 void StopProcess() {
-  struct sigaction dfl {}, mine;
+  struct sigaction dfl {
+  }, mine;
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
   sigaction(SIGTSTP, &dfl, &mine);
@@ -221,8 +221,7 @@ bool LocaleTakesUtf8(std::string_view locale) {
     if (c == '-' || c == '_') continue;
     plain += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
   }
-  return plain == "utf8" || plain == "ascii" || plain == "usascii" ||
-         plain == "ansix3.41968";
+  return plain == "utf8" || plain == "ascii" || plain == "usascii" || plain == "ansix3.41968";
 }
 
 bool TerminalTakesUtf8() {
@@ -243,8 +242,7 @@ bool EnterRawMode(int fd) {
     }
   }
   struct termios raw = g_saved;
-  raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR |
-                                        ISTRIP | IXON);
+  raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | ISTRIP | IXON);
   raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
   raw.c_cc[VMIN] = 0;
   raw.c_cc[VTIME] = 0;
@@ -276,8 +274,12 @@ bool WaitReadable(int fd, int timeout_ms) {
     sigprocmask(SIG_SETMASK, &old, nullptr);
     return false;
   }
-  struct pollfd p {fd, POLLIN, 0};
-  struct timespec ts {timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
+  struct pollfd p {
+    fd, POLLIN, 0
+  };
+  struct timespec ts {
+    timeout_ms / 1000, (timeout_ms % 1000) * 1000000L
+  };
   int r = ppoll(&p, 1, timeout_ms < 0 ? nullptr : &ts, &old);
   sigprocmask(SIG_SETMASK, &old, nullptr);
   return r > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
@@ -300,7 +302,9 @@ void WriteAll(int fd, std::string_view bytes) {
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else if (n < 0 && errno == EAGAIN) {
-      struct pollfd p {fd, POLLOUT, 0};
+      struct pollfd p {
+        fd, POLLOUT, 0
+      };
       poll(&p, 1, 100);
     } else {
       return;  // the terminal went away: nothing to show it on
@@ -331,8 +335,7 @@ void Renderer::Invalidate() {
   shape_ = -1;
 }
 
-void Renderer::AppendGlyphs(const unsigned char* cells, int from, int to,
-                            std::string& out) const {
+void Renderer::AppendGlyphs(const unsigned char* cells, int from, int to, std::string& out) const {
   for (int c = from; c <= to; ++c) out += glyphs_[cells[c - 1]];
 }
 
@@ -340,8 +343,7 @@ void Renderer::Frame(const Screen& screen, int beeps, std::string& out) {
   int rows = std::min(size_.rows, kScreenRows);
   int columns = std::min(size_.columns, kScreenColumns);
   int offset = 0;
-  if (rows < kScreenRows &&
-      (screen.function_keys_shown() || screen.row() == kScreenRows)) {
+  if (rows < kScreenRows && (screen.function_keys_shown() || screen.row() == kScreenRows)) {
     offset = kScreenRows - rows;
   }
   if (offset != offset_) {

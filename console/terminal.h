@@ -122,8 +122,7 @@ class Renderer {
   int first_row() const { return offset_ + 1; }
 
  private:
-  void AppendGlyphs(const unsigned char* cells, int from, int to,
-                    std::string& out) const;
+  void AppendGlyphs(const unsigned char* cells, int from, int to, std::string& out) const;
 
   std::string glyphs_[256];
   TerminalSize size_{25, 80};

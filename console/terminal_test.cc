@@ -116,9 +116,13 @@ TEST(Renderer, TwentyFourRowsShiftWhileRow25Matters) {
 
 TEST(Renderer, GlyphsAsUtf8OrQuestionMarks) {
   Screen s;
-  s.PrintText("\x94\x01" "A");
+  s.PrintText(
+      "\x94\x01"
+      "A");
   Renderer utf8(true), other(false);
-  EXPECT_NE(Frame(utf8, s).find("\x1b[1;1H\xc3\xb6\xe2\x98\xba" "A "), std::string::npos);
+  EXPECT_NE(Frame(utf8, s).find("\x1b[1;1H\xc3\xb6\xe2\x98\xba"
+                                "A "),
+            std::string::npos);
   EXPECT_NE(Frame(other, s).find("\x1b[1;1H??A "), std::string::npos);
 }
 

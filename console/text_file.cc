@@ -13,8 +13,8 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <new>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "console/buffer_windows.h"
@@ -132,8 +132,8 @@ bool IsControlByte(unsigned char c) { return c < 32 || c == 127; }
 bool DirectoryExists(const std::string& path) {
   size_t slash = path.rfind('/');
   std::string dir = slash == std::string::npos ? std::string(".")
-                    : slash == 0                ? std::string("/")
-                                                : path.substr(0, slash);
+                    : slash == 0               ? std::string("/")
+                                               : path.substr(0, slash);
   struct stat st;
   return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
@@ -203,8 +203,7 @@ const char* DevicePath(std::string_view name, bool& known) {
 void CheckNotOpenElsewhere(const struct stat& st, FileMode mode) {
   if (!S_ISREG(st.st_mode)) return;
   for (const auto& other : channels) {
-    if (other && other->regular && other->device == st.st_dev &&
-        other->inode == st.st_ino &&
+    if (other && other->regular && other->device == st.st_dev && other->inode == st.st_ino &&
         (mode == FileMode::kOutput || other->mode == FileMode::kOutput)) {
       RaiseRunError(kErrFileAlreadyOpen);
     }
@@ -212,8 +211,7 @@ void CheckNotOpenElsewhere(const struct stat& st, FileMode mode) {
 }
 
 int OpenDevice(const char* path, FileMode mode) {
-  int flags = (mode == FileMode::kInput ? O_RDONLY : O_WRONLY) | O_CLOEXEC |
-              O_NOCTTY | O_NONBLOCK;
+  int flags = (mode == FileMode::kInput ? O_RDONLY : O_WRONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   int fd;
   do {
     fd = ::open(path, flags);
@@ -232,9 +230,8 @@ int OpenPath(const std::string& path, FileMode mode) {
   // Output never truncates here: a file that turns out to be open on another
   // channel must stay as it is, and the cut waits for the first write-out.
   // A FIFO without a reader gives ENXIO rather than hanging the dialogue.
-  int flags = mode == FileMode::kInput
-                  ? O_RDONLY | O_CLOEXEC | O_NOCTTY
-                  : O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  int flags = mode == FileMode::kInput ? O_RDONLY | O_CLOEXEC | O_NOCTTY
+                                       : O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   int fd;
   do {
     fd = ::open(path.c_str(), flags, 0666);
@@ -311,10 +308,10 @@ void CutToEmpty(int channel) {
 }
 
 // Writes the first `count` bytes of the buffer out and moves the rest to
-// its front; on failure the channel is dropped and the error raised. Once the run is told to end (SIGTERM, SIGHUP, SIGQUIT) the
-// buffer is still written while a reader takes it, so the lines written so
-// far arrive whole, but a reader that takes nothing for kDrainWaitMs is
-// given up on: the channel is dropped and the run ends.
+// its front; on failure the channel is dropped and the error raised. Once the run is told to end
+// (SIGTERM, SIGHUP, SIGQUIT) the buffer is still written while a reader takes it, so the lines
+// written so far arrive whole, but a reader that takes nothing for kDrainWaitMs is given up on: the
+// channel is dropped and the run ends.
 void WriteOut(int channel, size_t count) {
   Channel& ch = *channels[channel];
   if (count == 0) return;
@@ -350,8 +347,8 @@ void WriteOut(int channel, size_t count) {
   }
   // The line ends behind the piece stay, moved with their bytes; they
   // stand in ascending order.
-  const auto behind = std::upper_bound(ch.line_ends.begin(), ch.line_ends.end(),
-                                       static_cast<uint32_t>(count));
+  const auto behind =
+      std::upper_bound(ch.line_ends.begin(), ch.line_ends.end(), static_cast<uint32_t>(count));
   if (behind != ch.line_ends.begin()) {
     ch.written_line_end = ch.base + static_cast<off_t>(behind[-1]);
   }
@@ -379,14 +376,16 @@ bool ReadMore(Channel& ch, size_t& keep) {
   // the file's bytes stand alike within 64 bytes, and a regular file's read
   // ends on a page of the file: the kernel's copy then goes at its pace.
   const size_t front = static_cast<size_t>(ch.read_offset - static_cast<off_t>(kept)) % 64;
-  if (kept > 0 && keep != front) std::memmove(ch.buffer.get() + front, ch.buffer.get() + keep, kept);
+  if (kept > 0 && keep != front)
+    std::memmove(ch.buffer.get() + front, ch.buffer.get() + keep, kept);
   keep = front;
   const size_t at = front + kept;
   ch.pos = ch.fill = at;
   if (ch.exhausted) return false;
   size_t want = ch.capacity - at;
   if (ch.regular) {
-    const size_t past_page = static_cast<size_t>((ch.read_offset + static_cast<off_t>(want)) % kPageSize);
+    const size_t past_page =
+        static_cast<size_t>((ch.read_offset + static_cast<off_t>(want)) % kPageSize);
     if (want > past_page + kPageSize) want -= past_page;
   }
   for (;;) {

@@ -188,9 +188,9 @@ void CheckWindow(std::string_view bytes, size_t batch, bool guess) {
     }
     FUZZ_CHECK(guess || (n == plain.size() && many.next == one.next));
     size_t kept = 0;
-    while (kept < n && (((guessed >> kept) & 1) == 0 ||
-                        NoByteBelow27(lines[kept].data(), lines[kept].size()) ||
-                        IsCrScanLine(lines[kept], window.end))) {
+    while (kept < n &&
+           (((guessed >> kept) & 1) == 0 || NoByteBelow27(lines[kept].data(), lines[kept].size()) ||
+            IsCrScanLine(lines[kept], window.end))) {
       FUZZ_CHECK(kept < plain.size() && lines[kept].data() == plain[kept].data() &&
                  lines[kept].size() == plain[kept].size());
       ++kept;

@@ -29,15 +29,18 @@ TEST_F(TextFileTest, ChannelRules) {
     int error;
   } cases[] = {
       {"channel 0", [] { OpenTextFile("a.txt", 0, FileMode::kOutput); }, kErrBadFileNameOrNumber},
-      {"channel 256", [] { OpenTextFile("a.txt", 256, FileMode::kOutput); }, kErrBadFileNameOrNumber},
+      {"channel 256", [] { OpenTextFile("a.txt", 256, FileMode::kOutput); },
+       kErrBadFileNameOrNumber},
       {"channel in use", [] { OpenTextFile("a.txt", 1, FileMode::kOutput); }, kErrFileAlreadyOpen},
-      {"in use before a bad name", [] { OpenTextFile("", 2, FileMode::kOutput); }, kErrFileAlreadyOpen},
+      {"in use before a bad name", [] { OpenTextFile("", 2, FileMode::kOutput); },
+       kErrFileAlreadyOpen},
       {"empty name", [] { OpenTextFile("", 3, FileMode::kOutput); }, kErrBadFileNameOrNumber},
       {"blank name", [] { OpenTextFile("   ", 3, FileMode::kOutput); }, kErrBadFileNameOrNumber},
       {"asterisk", [] { OpenTextFile("*.txt", 3, FileMode::kOutput); }, kErrBadFileName},
       {"question mark", [] { OpenTextFile("a?.txt", 3, FileMode::kInput); }, kErrBadFileName},
       {"control byte", [] { OpenTextFile("a\tb", 3, FileMode::kOutput); }, kErrBadFileName},
-      {"NUL byte", [] { OpenTextFile(std::string_view("in.txt\0x", 8), 3, FileMode::kInput); }, kErrBadFileName},
+      {"NUL byte", [] { OpenTextFile(std::string_view("in.txt\0x", 8), 3, FileMode::kInput); },
+       kErrBadFileName},
       {"read unopened", [] { ReadLine(3); }, kErrBadFileNameOrNumber},
       {"read channel 0", [] { ReadLine(0); }, kErrBadFileNameOrNumber},
       {"end of unopened", [] { AtEndOfFile(300); }, kErrBadFileNameOrNumber},
@@ -59,8 +62,7 @@ TEST_F(TextFileTest, NamesAsTheSystemHasThem) {
   // Trailing blanks go, the case stays, code page 850 meets UTF-8.
   EXPECT_EQ(ReadAll("in.txt   "), std::vector<std::string>{"plain"});
   EXPECT_EQ(ReadAll("\x94.txt"), std::vector<std::string>{"umlaut"});
-  EXPECT_EQ(ErrorOf([] { OpenTextFile("IN.TXT", 1, FileMode::kInput); }),
-            kErrFileNotFound);
+  EXPECT_EQ(ErrorOf([] { OpenTextFile("IN.TXT", 1, FileMode::kInput); }), kErrFileNotFound);
   // A name with a colon that names no device is a plain file.
   WriteFile(Path("NOTE:1"), "colon\r\n");
   EXPECT_EQ(ReadAll("NOTE:1"), std::vector<std::string>{"colon"});
@@ -93,14 +95,14 @@ TEST_F(TextFileTest, TheSystemsRefusals) {
       {"name too long for output", long_name, FileMode::kOutput, kErrBadFileName, false},
       {"unreadable", "locked.txt", FileMode::kInput, kErrPathFileAccess, true},
       {"unwritable", "locked.txt", FileMode::kOutput, kErrPathFileAccess, true},
-      {"directory without write permission", "shut/new.txt", FileMode::kOutput, kErrPathFileAccess, true},
+      {"directory without write permission", "shut/new.txt", FileMode::kOutput, kErrPathFileAccess,
+       true},
       {"pipe device", "PIPE:", FileMode::kOutput, kErrDeviceUnavailable, false},
       {"pipe device in lower case", "pipe:", FileMode::kInput, kErrDeviceUnavailable, false},
   };
   for (const auto& c : cases) {
     if (c.needs_permissions && root) continue;
-    EXPECT_EQ(ErrorOf([&] { OpenTextFile(c.file, 3, FileMode(c.mode)); }), c.error)
-        << c.name;
+    EXPECT_EQ(ErrorOf([&] { OpenTextFile(c.file, 3, FileMode(c.mode)); }), c.error) << c.name;
     // A refused open leaves its channel free.
     EXPECT_EQ(ErrorOf([] { AtEndOfFile(3); }), kErrBadFileNameOrNumber) << c.name;
   }
@@ -131,9 +133,8 @@ TEST_F(TextFileTest, MissingDevicesAreUnavailable) {
   const struct {
     const char* name;
     const char* path;
-  } devices[] = {{"LPT1:", "/dev/lp0"},   {"lpt3:", "/dev/lp2"},
-                 {"COM2:", "/dev/ttyS1"}, {"CONS:", "/dev/tty"},
-                 {"Kybd:", "/dev/tty"},   {"SCRN:xyz", "/dev/tty"}};
+  } devices[] = {{"LPT1:", "/dev/lp0"}, {"lpt3:", "/dev/lp2"}, {"COM2:", "/dev/ttyS1"},
+                 {"CONS:", "/dev/tty"}, {"Kybd:", "/dev/tty"}, {"SCRN:xyz", "/dev/tty"}};
   for (const auto& d : devices) {
     int fd = open(d.path, O_WRONLY | O_NOCTTY | O_NONBLOCK);
     if (fd >= 0) {
@@ -141,16 +142,14 @@ TEST_F(TextFileTest, MissingDevicesAreUnavailable) {
       continue;
     }
     if (errno != ENOENT && errno != ENXIO && errno != ENODEV) continue;
-    EXPECT_EQ(ErrorOf([&] { OpenTextFile(d.name, 3, FileMode::kOutput); }),
-              kErrDeviceUnavailable)
+    EXPECT_EQ(ErrorOf([&] { OpenTextFile(d.name, 3, FileMode::kOutput); }), kErrDeviceUnavailable)
         << d.name;
   }
 }
 
 TEST_F(TextFileTest, FifoWithoutReaderIsRefusedNotWaitedFor) {
   ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0644), 0);
-  EXPECT_EQ(ErrorOf([] { OpenTextFile("fifo", 2, FileMode::kOutput); }),
-            kErrDeviceUnavailable);
+  EXPECT_EQ(ErrorOf([] { OpenTextFile("fifo", 2, FileMode::kOutput); }), kErrDeviceUnavailable);
 }
 
 TEST_F(TextFileTest, TheInputCannotBeReopenedForOutput) {
@@ -165,8 +164,10 @@ TEST_F(TextFileTest, TheInputCannotBeReopenedForOutput) {
       {"dot slash", "./in.txt", [] {}},
       {"through a directory and back", "a/../in.txt", [] {}},
       {"absolute", dir_ + "//in.txt", [] {}},
-      {"symbolic link", "link.txt", [this] { ASSERT_EQ(symlink("in.txt", Path("link.txt").c_str()), 0); }},
-      {"hard link", "hard.txt", [this] { ASSERT_EQ(link(Path("in.txt").c_str(), Path("hard.txt").c_str()), 0); }},
+      {"symbolic link", "link.txt",
+       [this] { ASSERT_EQ(symlink("in.txt", Path("link.txt").c_str()), 0); }},
+      {"hard link", "hard.txt",
+       [this] { ASSERT_EQ(link(Path("in.txt").c_str(), Path("hard.txt").c_str()), 0); }},
   };
   for (const auto& c : cases) {
     unlink(Path("link.txt").c_str());
@@ -182,8 +183,7 @@ TEST_F(TextFileTest, TheInputCannotBeReopenedForOutput) {
         EXPECT_EQ(ReadLine(1), "first") << c.name;
       } else {
         OpenTextFile(c.spelling, 2, FileMode::kOutput);
-        EXPECT_EQ(ErrorOf([] { OpenTextFile("in.txt", 1, FileMode::kInput); }),
-                  kErrFileAlreadyOpen)
+        EXPECT_EQ(ErrorOf([] { OpenTextFile("in.txt", 1, FileMode::kInput); }), kErrFileAlreadyOpen)
             << c.name;
         // Closing the output channel makes its cut; reopen the original.
         CloseAllFiles();

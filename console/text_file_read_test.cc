@@ -97,8 +97,8 @@ std::vector<std::string> ModelLines(const std::string& bytes) {
 std::string RandomBytes(size_t size, unsigned seed) {
   std::mt19937 gen(seed);
   // Mostly text, with every byte the line rules care about.
-  const char alphabet[] = {'A', 'b', ' ', '\t', '\x94', 'A', 'b', 'c', 'd',
-                           'e', '\r', '\r', '\n', '\n', '\0'};
+  const char alphabet[] = {'A', 'b', ' ',  '\t', '\x94', 'A',  'b', 'c',
+                           'd', 'e', '\r', '\r', '\n',   '\n', '\0'};
   std::uniform_int_distribution<size_t> pick(0, sizeof alphabet - 1);
   std::string s(size, ' ');
   for (char& c : s) c = alphabet[pick(gen)];
@@ -108,7 +108,9 @@ std::string RandomBytes(size_t size, unsigned seed) {
 TEST_F(TextFileTest, LongFileMatchesTheLineRulesAcrossBuffers) {
   for (unsigned seed : {1u, 2u, 3u}) {
     std::string bytes = RandomBytes(1300 * 1000 + seed * 7919, seed);
-    bytes += "\x1A" "after";
+    bytes +=
+        "\x1A"
+        "after";
     WriteFile(Path("in.txt"), bytes);
     EXPECT_EQ(ReadAll("in.txt"), ModelLines(bytes)) << "seed " << seed;
   }
@@ -177,7 +179,9 @@ std::string OneLengthBytes(size_t size, size_t length, unsigned seed) {
 // dense and sparse bytes across many buffers, whatever the batch size.
 TEST_F(TextFileTest, LinesTakenManyAtATimeMatchTheLineRules) {
   const std::string inputs[] = {
-      RandomBytes(700 * 1000, 5) + "\x1A" "after",
+      RandomBytes(700 * 1000, 5) +
+          "\x1A"
+          "after",
       SparseBytes(1200 * 1000, 6),
       SparseBytes(900 * 1000, 7) + "no line end",
       // The longest line, across the end of the first buffer.
@@ -185,7 +189,9 @@ TEST_F(TextFileTest, LinesTakenManyAtATimeMatchTheLineRules) {
       OneLengthBytes(600 * 1000, 99, 9),
       OneLengthBytes(600 * 1000, 16, 10),
       OneLengthBytes(600 * 1000, 33, 11),
-      OneLengthBytes(600 * 1000, 64, 12) + "\x1A" "after",
+      OneLengthBytes(600 * 1000, 64, 12) +
+          "\x1A"
+          "after",
       OneLengthBytes(600 * 1000, 200, 13),
   };
   for (const std::string& bytes : inputs) {
@@ -224,7 +230,9 @@ class WindowBytes {
     const char kSlack[] = {'\r', '\n', 'x', '\0', '\x1A', '\r', '\r', '\n'};
     for (size_t i = 0; i < kBufferSlack; ++i) memory_[size_ + 1 + i] = kSlack[i % sizeof kSlack];
   }
-  InputWindow Window(size_t from = 0) const { return {memory_.get() + from, memory_.get() + size_}; }
+  InputWindow Window(size_t from = 0) const {
+    return {memory_.get() + from, memory_.get() + size_};
+  }
 
  private:
   size_t size_;
@@ -273,14 +281,17 @@ void ExpectReferenceLines(const WindowBytes& bytes, size_t from, const std::stri
                             NoByteBelow27(lines[kept].data(), lines[kept].size()) ||
                             IsCrScanLine(lines[kept], window.end))) {
           ASSERT_LT(kept, reference.size()) << "batch " << batch;
-          ASSERT_EQ(lines[kept].data(), reference[kept].data()) << "batch " << batch << ", line " << kept;
-          ASSERT_EQ(lines[kept].size(), reference[kept].size()) << "batch " << batch << ", line " << kept;
+          ASSERT_EQ(lines[kept].data(), reference[kept].data())
+              << "batch " << batch << ", line " << kept;
+          ASSERT_EQ(lines[kept].size(), reference[kept].size())
+              << "batch " << batch << ", line " << kept;
           ++kept;
         }
         ASSERT_GT(kept, 0u) << "batch " << batch;
         // The caller goes on behind the last line it kept.
         const char* const resume = kept < n ? lines[kept].data() : taking.next;
-        ASSERT_EQ(resume, kept < reference.size() ? reference[kept].data() : next) << "batch " << batch;
+        ASSERT_EQ(resume, kept < reference.size() ? reference[kept].data() : next)
+            << "batch " << batch;
         window.next = resume;
       }
     }
@@ -327,54 +338,66 @@ TEST(TakeCrScanLinesTest, TakesWhatTheLineRulesTake) {
       ExpectReferenceLines(WindowBytes(s), 0, "random round " + std::to_string(round));
     }
   }
-  for (const std::string& lines : {LinesOf(6, 45, 90, 1), LinesOf(6, 100, 100, 2), LinesOf(12, 16, 16, 3),
-                                   LinesOf(12, 0, 20, 4)}) {
+  for (const std::string& lines : {LinesOf(6, 45, 90, 1), LinesOf(6, 100, 100, 2),
+                                   LinesOf(12, 16, 16, 3), LinesOf(12, 0, 20, 4)}) {
     for (const char special : kSpecial) {
       for (size_t at = 0; at < 140 && at < lines.size(); ++at) {
         std::string s = lines;
         s[at] = special;
         ExpectReferenceLines(WindowBytes(s), 0,
-                         "byte " + std::to_string(special) + " alone at " + std::to_string(at));
+                             "byte " + std::to_string(special) + " alone at " + std::to_string(at));
       }
       // Alone a few bytes before the window's end, and the window starting
       // at every place of a block.
       for (size_t back = 1; back < 70; back += 3) {
         std::string s = lines;
         s[s.size() - back] = special;
-        ExpectReferenceLines(WindowBytes(s), back % 64, "byte " + std::to_string(special) + " " +
-                                                        std::to_string(back) + " before the end");
+        ExpectReferenceLines(
+            WindowBytes(s), back % 64,
+            "byte " + std::to_string(special) + " " + std::to_string(back) + " before the end");
       }
     }
   }
   // A CR as the window's last byte, with and without text before it, and
   // with the window ending anywhere in a CR LF.
-  for (const std::string& s : {std::string("\r"), std::string("ab\r"), LinesOf(3, 40, 70, 5) + "abc\r",
-                                LinesOf(4, 60, 70, 6) + "\r", LinesOf(5, 100, 100, 7) + "x\r\n\r"}) {
+  for (const std::string& s :
+       {std::string("\r"), std::string("ab\r"), LinesOf(3, 40, 70, 5) + "abc\r",
+        LinesOf(4, 60, 70, 6) + "\r", LinesOf(5, 100, 100, 7) + "x\r\n\r"}) {
     ExpectReferenceLines(WindowBytes(s), 0, "a CR last");
     ExpectReferenceLines(WindowBytes(s.substr(0, s.size() - 1)), 0, "a CR last, cut");
   }
   // Lines around the text limit, each between short lines, and one too
   // long that holds a TAB.
-  for (const size_t length : {kMaxTextLength - 64, kMaxTextLength - 1, kMaxTextLength, kMaxTextLength + 1,
-                              kMaxTextLength + 63}) {
-    std::string s = LinesOf(3, 30, 70, 8) + std::string(length, 'y') + "\r\n" + LinesOf(3, 30, 70, 9);
+  for (const size_t length : {kMaxTextLength - 64, kMaxTextLength - 1, kMaxTextLength,
+                              kMaxTextLength + 1, kMaxTextLength + 63}) {
+    std::string s =
+        LinesOf(3, 30, 70, 8) + std::string(length, 'y') + "\r\n" + LinesOf(3, 30, 70, 9);
     ExpectReferenceLines(WindowBytes(s), 0, "a line of " + std::to_string(length));
     s[s.size() / 2] = '\t';
     ExpectReferenceLines(WindowBytes(s), 0, "a line of " + std::to_string(length) + " with a TAB");
   }
   // Lists of one length with odd lines among them: shorter and longer
   // lines, a bare CR end, and special bytes inside lines of the length.
-  for (const size_t length : {size_t{15}, size_t{16}, size_t{17}, size_t{63}, size_t{64}, size_t{100}}) {
+  for (const size_t length :
+       {size_t{15}, size_t{16}, size_t{17}, size_t{63}, size_t{64}, size_t{100}}) {
     std::uniform_int_distribution<int> odd(0, 9), special(0, sizeof kSpecial - 1);
     for (int round = 0; round < 40; ++round) {
       std::string s;
       while (s.size() < 3000) {
-        std::string line = LinesOf(1, length, length, static_cast<unsigned>(gen())).substr(0, length);
+        std::string line =
+            LinesOf(1, length, length, static_cast<unsigned>(gen())).substr(0, length);
         switch (odd(gen)) {
-          case 0: line.resize(length / 2); break;
-          case 1: line += "longer"; break;
-          case 2: line[gen() % length] = kSpecial[special(gen)]; break;
-          default: break;
+          case 0:
+            line.resize(length / 2);
+            break;
+          case 1:
+            line += "longer";
+            break;
+          case 2:
+            line[gen() % length] = kSpecial[special(gen)];
+            break;
+          default:
+            break;
         }
         s += line;
         s += odd(gen) == 0 ? "\r" : "\r\n";

@@ -228,8 +228,7 @@ TEST_F(TextFileTest, PipeAndDeviceOutputWrittenAsTheyAre) {
   char buf[64];
   ssize_t n = read(fds[0], buf, sizeof buf);
   close(fds[0]);
-  EXPECT_EQ(std::string(buf, n > 0 ? static_cast<size_t>(n) : 0),
-            "through\r\nthe pipe\r\n");
+  EXPECT_EQ(std::string(buf, n > 0 ? static_cast<size_t>(n) : 0), "through\r\nthe pipe\r\n");
 
   OpenTextFile("/dev/null", 2, FileMode::kOutput);
   WriteLine(2, "gone");

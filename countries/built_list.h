@@ -49,8 +49,8 @@ class BuiltListMatch {
   std::string_view built_;
   size_t lines_begin_ = 0, lines_end_ = 0, texts_end_ = 0;
   size_t entries_ = 0;
-  size_t at_ = 0;       // the next line's place
-  size_t same_ = 0;     // the lines found the same
+  size_t at_ = 0;    // the next line's place
+  size_t same_ = 0;  // the lines found the same
   bool differs_ = false;
 };
 

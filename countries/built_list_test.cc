@@ -57,8 +57,8 @@ TEST(BuiltListTest, SameLinesTakeTheBuiltTable) {
 
 TEST(BuiltListTest, OtherLinesAreReadAsTheyStand) {
   const std::string built = MakeBuiltList(kLines, Normalized(kLines), kMatcher);
-  std::vector<std::string> changed_first = kLines, changed_middle = kLines,
-                           changed_last = kLines, one_more = kLines, one_fewer = kLines;
+  std::vector<std::string> changed_first = kLines, changed_middle = kLines, changed_last = kLines,
+                           one_more = kLines, one_fewer = kLines;
   changed_first[0] = "France|250|FRX";
   changed_middle[1] = "Deutschland |276|DEU";
   changed_last.back() += " ";
@@ -82,9 +82,8 @@ TEST(BuiltListTest, OtherLinesAreReadAsTheyStand) {
     EXPECT_TRUE(table.BuiltMatcher.empty()) << c.label;
   }
   // Bytes that are no built list, and a list built without a matcher.
-  for (const std::string& not_built :
-       {std::string(), std::string("QLIST"), std::string(200, 'x'),
-        MakeBuiltList(kLines, Normalized(kLines), "")}) {
+  for (const std::string& not_built : {std::string(), std::string("QLIST"), std::string(200, 'x'),
+                                       MakeBuiltList(kLines, Normalized(kLines), "")}) {
     CountryTable table;
     ReadCountryList(dir.Write("Country.Lst", FileOf("H", kLines)), table, not_built);
     EXPECT_EQ(Entries(table), kLines);

@@ -37,5 +37,4 @@ int ReadCountryList(std::string_view path, CountryTable& table, std::string_view
 // fails), read, closed, and normalised with the table pass; or, when the
 // file holds the entry lines of `built`, taken from there as
 // ReadCountryList takes it.
-void LoadCountryTable(CountryTable& table, std::string& title_line,
-                      std::string_view built = {});
+void LoadCountryTable(CountryTable& table, std::string& title_line, std::string_view built = {});

@@ -77,9 +77,13 @@ TEST(ReadCountryListTest, EntriesOfSmallLists) {
       {"quotes do not protect a bar", "H\r\n\"A|B\"|1\r\n", {{"\"A", "B\"", "1"}}},
       {"last line without a line end", "H\r\nA|1|2\r\nB|3|4", {{"A", "1", "2"}, {"B", "3", "4"}}},
       {"empty last line", "H\r\nA|1|2\r\n\r\n", {{"A", "1", "2"}, {"", "", ""}}},
-      {"Ctrl-Z ends the list", "H\r\nA|1|2\r\n\x1a" "B|3|4\r\n", {{"A", "1", "2"}}},
+      {"Ctrl-Z ends the list",
+       "H\r\nA|1|2\r\n\x1a"
+       "B|3|4\r\n",
+       {{"A", "1", "2"}}},
       {"Ctrl-Z inside a line", "H\r\nA|1\x1a|2\r\nB|3|4\r\n", {{"A", "1", ""}}},
-      {"code page 850 bytes kept", "H\r\nC\x93te d'Ivoire|384|CIV\r\n",
+      {"code page 850 bytes kept",
+       "H\r\nC\x93te d'Ivoire|384|CIV\r\n",
        {{"C\x93te d'Ivoire", "384", "CIV"}}},
   };
   ScratchDir dir;
@@ -101,7 +105,8 @@ TEST(ReadCountryListTest, AtMostTheLargestCountOfEntriesIsStored) {
   for (const Case& c : std::vector<Case>{
            {0, 0}, {400, 0}, {401, 0}, {most - 1, 0}, {most, 0}, {most + 1, 1}, {most + 50, 50}}) {
     std::string bytes = "header\r\n";
-    for (int i = 1; i <= c.lines; ++i) bytes += "N" + std::to_string(i) + "|" + std::to_string(i) + "|C\r\n";
+    for (int i = 1; i <= c.lines; ++i)
+      bytes += "N" + std::to_string(i) + "|" + std::to_string(i) + "|C\r\n";
     const std::string path = dir.Write("Country.Lst", bytes);
     CountryTable table;
     table.CountryName[0] = "untouched";
@@ -110,7 +115,8 @@ TEST(ReadCountryListTest, AtMostTheLargestCountOfEntriesIsStored) {
     EXPECT_EQ(ReadCountryList(path, table), c.left_out) << c.lines;
     EXPECT_EQ(table.EntryCount, std::min(c.lines, most)) << c.lines;
     if (c.lines > 0) {
-      EXPECT_EQ(table.CountryName[table.EntryCount], "N" + std::to_string(table.EntryCount)) << c.lines;
+      EXPECT_EQ(table.CountryName[table.EntryCount], "N" + std::to_string(table.EntryCount))
+          << c.lines;
       EXPECT_EQ(table.SecondCode[table.EntryCount], "C") << c.lines;
     }
     EXPECT_EQ(table.CountryName[0], "untouched") << c.lines;
@@ -136,7 +142,10 @@ TEST(ReadCountryListTest, ClosesTheListAfterReading) {
 TEST(ReadCountryListTest, Errors) {
   ScratchDir dir;
   EXPECT_EQ(ReadError(dir.Write("empty.lst", "")), kErrInputPastEnd);
-  EXPECT_EQ(ReadError(dir.Write("ctrlz.lst", "\x1a" "H\r\nA|1|2\r\n")), kErrInputPastEnd);
+  EXPECT_EQ(ReadError(dir.Write("ctrlz.lst",
+                                "\x1a"
+                                "H\r\nA|1|2\r\n")),
+            kErrInputPastEnd);
   EXPECT_EQ(ReadError(dir.At("missing.lst")), kErrFileNotFound);
 }
 

@@ -16,8 +16,8 @@
 
 #include "console/bytes.h"
 #include "console/cp850.h"
-#include "countries/field_bytes.h"
 #include "console/text.h"
+#include "countries/field_bytes.h"
 #include "util/text_utils.h"
 
 const std::string_view TableTranslation = "& - . ";
@@ -336,10 +336,9 @@ bool CountryNameInCp850(std::string_view text, std::string& out) {
 }
 
 void NormalizeCountryName(std::string_view text, std::string_view translation, std::string& out) {
-  if (text.size() <= kShortText &&
-      ((translation.data() == RecordTranslation.data() &&
-        translation.size() == RecordTranslation.size()) ||
-       translation == RecordTranslation)) {
+  if (text.size() <= kShortText && ((translation.data() == RecordTranslation.data() &&
+                                     translation.size() == RecordTranslation.size()) ||
+                                    translation == RecordTranslation)) {
     NormalizeShortRecordText(text, out);
     return;
   }

@@ -43,15 +43,22 @@ TEST(NormalizeTest, BothPasses) {
       // any other text, a sequence cut short by a fixed field included, as
       // its bytes.
       {"two-byte letter", "\xc3\x96sterreich", "\x99STERREICH", "\x99STERREICH"},
-      {"two letters, hyphen and blank", "S\xc3\xa3o Tom\xc3\xa9-Pr", "S\xc7OTOM\x90PR", "S\xc7OTOM\x90PR"},
-      {"16 bytes and more (record blocks)", "Rep\xc3\xba" "blica Dominicana", "REP\xe9" "BLICADOMINICANA",
-       "REP\xe9" "BLICADOMINICANA"},
+      {"two letters, hyphen and blank", "S\xc3\xa3o Tom\xc3\xa9-Pr", "S\xc7OTOM\x90PR",
+       "S\xc7OTOM\x90PR"},
+      {"16 bytes and more (record blocks)",
+       "Rep\xc3\xba"
+       "blica Dominicana",
+       "REP\xe9"
+       "BLICADOMINICANA",
+       "REP\xe9"
+       "BLICADOMINICANA"},
       {"quoted", "\"Pa\xc3\xadses Bajos\"", "\"PA\xd6SES BAJOS\"", "PA\xd6SESBAJOS"},
       {"character code page 850 lacks keeps its bytes", "C\xc3\xb4te d\xe2\x80\x99Ivoire",
        "C\xe2TED\xe2\x80\x99IVOIRE", "C\xe2TED\xe2\x80\x99IVOIRE"},
-      {"only characters code page 850 lacks", "\xe2\x80\x99\xe2\x80\x99", "\xe2\x80\x99\xe2\x80\x99",
-       "\xe2\x80\x99\xe2\x80\x99"},
-      {"sequence cut at the end stays bytes", "C\xc3\xb4te \xc3", "C\xc3\xb4TE\xc3", "C\xc3\xb4TE\xc3"},
+      {"only characters code page 850 lacks", "\xe2\x80\x99\xe2\x80\x99",
+       "\xe2\x80\x99\xe2\x80\x99", "\xe2\x80\x99\xe2\x80\x99"},
+      {"sequence cut at the end stays bytes", "C\xc3\xb4te \xc3", "C\xc3\xb4TE\xc3",
+       "C\xc3\xb4TE\xc3"},
       {"code page 850 is not UTF-8", "C\x93te", "C\xe2TE", "C\xe2TE"},
       {"UTF-8 beside a code page 850 byte", "\xc3\xa9\x82", "\xc3\xa9\x90", "\xc3\xa9\x90"},
       {"overlong form", "A\xc0\xaf", "A\xc0\xaf", "A\xc0\xaf"},
@@ -79,8 +86,15 @@ std::string ThreeSteps(std::string_view text, std::string_view translation) {
 // or unmake double quotes.
 TEST(NormalizeTest, OnePassEqualsTheThreeSteps) {
   const std::vector<std::string> translations = {
-      std::string(TableTranslation), std::string(RecordTranslation), "", "a\"", "\" ",
-      "x\"\"y", "AB", "\x93 \x94\"", "odd&-",
+      std::string(TableTranslation),
+      std::string(RecordTranslation),
+      "",
+      "a\"",
+      "\" ",
+      "x\"\"y",
+      "AB",
+      "\x93 \x94\"",
+      "odd&-",
   };
   // \xc3 \xa9 and \xe2 \x80 \x99 make UTF-8 sequences (é, ’) often enough.
   const std::string alphabet = "aAzZ \"&-.\t\0\x81\x93\x94\x98\xa4\xe2\xff'x\xc3\xa9\x80\x99"s;
@@ -110,7 +124,8 @@ TEST(NormalizeTest, LongRecordFieldsEqualTheThreeSteps) {
   const std::string ascii = "unitedSTATESofAmerica0123 \"&-.'/,\t";
   const std::string other = "\x81\x93\x98\xa4\xe2\xff\x80";
   std::mt19937 random(16);
-  std::uniform_int_distribution<size_t> pick_ascii(0, ascii.size() - 1), pick_other(0, other.size() - 1);
+  std::uniform_int_distribution<size_t> pick_ascii(0, ascii.size() - 1),
+      pick_other(0, other.size() - 1);
   std::uniform_int_distribution<int> length(0, 260), percent(0, 99);
   std::string out;
   for (int round = 0; round < 20000; ++round) {
@@ -136,11 +151,37 @@ TEST(NormalizeTest, LongRecordFieldsEqualTheThreeSteps) {
 // stays, NUL, code page 850 letters, UTF-8 sequences valid, lacking from the
 // code page, cut short and invalid.
 const std::vector<std::string>& FieldPieces() {
-  static const std::vector<std::string> pieces = {
-      "a", "z", "Q", " ", " ", "&", "-", ".", "\"", "'", ",", "\t", "\0"s, "\x81", "\x93",
-      "\x98", "\xa4", "\xa6", "\xff", "\xc3\xa9", "\xc3\xb6", "\xc2\xa0", "\xc4\xb1",
-      "\xe2\x80\x99", "\xf0\x9f\x98\x80", "\xc3", "\xe2\x80", "\xc0\xaf",
-      "\xed\xa0\x80", "\x80", "\xf5"};
+  static const std::vector<std::string> pieces = {"a",
+                                                  "z",
+                                                  "Q",
+                                                  " ",
+                                                  " ",
+                                                  "&",
+                                                  "-",
+                                                  ".",
+                                                  "\"",
+                                                  "'",
+                                                  ",",
+                                                  "\t",
+                                                  "\0"s,
+                                                  "\x81",
+                                                  "\x93",
+                                                  "\x98",
+                                                  "\xa4",
+                                                  "\xa6",
+                                                  "\xff",
+                                                  "\xc3\xa9",
+                                                  "\xc3\xb6",
+                                                  "\xc2\xa0",
+                                                  "\xc4\xb1",
+                                                  "\xe2\x80\x99",
+                                                  "\xf0\x9f\x98\x80",
+                                                  "\xc3",
+                                                  "\xe2\x80",
+                                                  "\xc0\xaf",
+                                                  "\xed\xa0\x80",
+                                                  "\x80",
+                                                  "\xf5"};
   return pieces;
 }
 
@@ -251,11 +292,16 @@ TEST(NormalizeTest, TablePassOverEveryFieldOfTheEntriesOnly) {
 TEST(NormalizeTest, TablePassKeepsTheBytesOfCodesInUtf8) {
   CountryTable table;
   table.EntryCount = 1;
-  table.CountryName[1] = "Fran\xc3\xa7" "e";
+  table.CountryName[1] =
+      "Fran\xc3\xa7"
+      "e";
   table.FirstCode[1] = "2-50";
   table.SecondCode[1] = "fr\xc3\xa9";
   NormalizeTable(table);
-  EXPECT_EQ(table.CountryName[1], "FRAN\x80" "E") << "the name compares in code page 850";
+  EXPECT_EQ(table.CountryName[1],
+            "FRAN\x80"
+            "E")
+      << "the name compares in code page 850";
   EXPECT_EQ(table.FirstCode[1], "250");
   EXPECT_EQ(table.SecondCode[1], "FR\xc3\xa9");
   EXPECT_EQ(NormalizeCountryCode("u.k. \x82"), "UK\x90") << "code page 850 letters upper-cased";

@@ -33,8 +33,7 @@ bool Accepted(int16_t value, int row, std::string_view message) {
 // One pass of the fixed branch; false when a number was rejected.
 bool AskFixedPass(RunSettings& settings) {
   settings.FieldStart = AskNumber(3, "Starting Byte:  ");
-  if (!Accepted(settings.FieldStart, 5,
-                "The starting byte position must be > 0")) {
+  if (!Accepted(settings.FieldStart, 5, "The starting byte position must be > 0")) {
     return false;
   }
   MoveCursor(5, 5);
@@ -85,8 +84,7 @@ void AskFieldLocation() {
     // At the cursor: row 1 on the cleared screen, else the row below the
     // message that began this pass.
     PrintLine("Country Field Location");
-    bool done = settings.SourceFormat == "F" ? AskFixedPass(settings)
-                                             : AskDelimitedPass(settings);
+    bool done = settings.SourceFormat == "F" ? AskFixedPass(settings) : AskDelimitedPass(settings);
     if (done) return;
   }
 }

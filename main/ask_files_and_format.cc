@@ -16,8 +16,7 @@ constexpr int kColumns = 80;
 constexpr int kLastScrollRow = 24;
 constexpr int kFormatRow = 15;
 constexpr int kPromptColumn = 5;
-constexpr std::string_view kFormatPrompt =
-    "Source format? <F>ixed or <D>elimited: ";
+constexpr std::string_view kFormatPrompt = "Source format? <F>ixed or <D>elimited: ";
 
 // Wipes a format answer that chose nothing, with anything AskLine left below
 // it (a wrapped answer, "Redo from start" and the prompts after it): the

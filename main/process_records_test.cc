@@ -132,8 +132,10 @@ std::string ReferenceRun(const std::string& input_path, const std::string& outpu
     if (!record.CountryField.empty()) {
       const CountryTable& t = gProgram.Table;
       const int entry = FindCountryEntry(t, record.CountryField);
-      record.RecordFirstCode = entry > 0 && !t.FirstCode[entry].empty() ? t.FirstCode[entry] : "999";
-      record.RecordSecondCode = entry > 0 && !t.SecondCode[entry].empty() ? t.SecondCode[entry] : "XXX";
+      record.RecordFirstCode =
+          entry > 0 && !t.FirstCode[entry].empty() ? t.FirstCode[entry] : "999";
+      record.RecordSecondCode =
+          entry > 0 && !t.SecondCode[entry].empty() ? t.SecondCode[entry] : "XXX";
     }
     WriteOutputRecord(settings, record);
   }
@@ -181,7 +183,10 @@ TEST_F(ProcessRecordsTest, RecordsAreWhatTheReferenceStepsWrite) {
       input += line + (random() % 9 == 0 ? "\r" : "\r\n");
       ++lines;
     }
-    if (round == 4 || round == 7) input += "\x1A" "after the end\r\n";
+    if (round == 4 || round == 7)
+      input +=
+          "\x1A"
+          "after the end\r\n";
     for (const Layout& l : layouts) {
       gProgram.Settings.SourceFormat = l.format;
       gProgram.Settings.FieldStart = static_cast<int16_t>(1 + random() % 30);
@@ -197,7 +202,8 @@ TEST_F(ProcessRecordsTest, RecordsAreWhatTheReferenceStepsWrite) {
       const std::string written = Slurp(output_);
       // Where they part, rather than a diff of two long texts.
       const size_t at = static_cast<size_t>(
-          std::mismatch(written.begin(), written.begin() + std::min(written.size(), expected.size()),
+          std::mismatch(written.begin(),
+                        written.begin() + std::min(written.size(), expected.size()),
                         expected.begin())
               .first -
           written.begin());

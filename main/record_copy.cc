@@ -50,8 +50,8 @@ struct OutputPlace {
 // looked at as it is copied, whether none of its bytes is below 27. The
 // input's slack lies behind the line, and room for a whole line more
 // behind `o`.
-[[gnu::always_inline]] inline bool CopyLineOf(char* o, std::string_view line,
-                                              std::string_view tail, bool guessed) {
+[[gnu::always_inline]] inline bool CopyLineOf(char* o, std::string_view line, std::string_view tail,
+                                              bool guessed) {
   if (guessed) {
     return tail.data() != nullptr ? CopyBytesNoneBelow27(o, line.data(), line.size())
                                   : NoByteBelow27(line.data(), line.size());
@@ -62,8 +62,7 @@ struct OutputPlace {
 
 // The tail of a record whose line stands at `o`, and its CR LF; the place
 // after them. The tail's slack lies behind it.
-[[gnu::always_inline]] inline char* EndRecordAt(char* o, size_t line_size,
-                                                std::string_view tail) {
+[[gnu::always_inline]] inline char* EndRecordAt(char* o, size_t line_size, std::string_view tail) {
   CopyShortBytes(o + line_size, tail.data(), tail.size());
   char* const end = o + line_size + tail.size();
   end[0] = '\r';

@@ -10,8 +10,8 @@
 #include <sys/mman.h>
 
 void* NewHugePages(size_t bytes) {
-  void* p = ::mmap(nullptr, bytes + kHugePage, PROT_READ | PROT_WRITE,
-                   MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  void* p = ::mmap(nullptr, bytes + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                   -1, 0);
   if (p == MAP_FAILED) return nullptr;
   char* const mapped = static_cast<char*>(p);
   const size_t lead = (kHugePage - reinterpret_cast<uintptr_t>(mapped) % kHugePage) % kHugePage;
@@ -34,8 +34,8 @@ ByteMemo::Slots ByteMemo::NewSlots(size_t count, Pages pages) {
     if (void* p = NewHugePages(bytes)) return Slots(static_cast<Slot*>(p), FreeSlots{bytes});
   }
   const int populate = pages == Pages::kAtStart ? MAP_POPULATE : 0;
-  void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | populate,
-                   -1, 0);
+  void* p =
+      ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | populate, -1, 0);
   if (p == MAP_FAILED) throw std::bad_alloc();
   return Slots(static_cast<Slot*>(p), FreeSlots{bytes});
 }

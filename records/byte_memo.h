@@ -142,9 +142,8 @@ class ByteMemo {
   // FindOrAddPadded from the slot after `from`, whose words and length are
   // the key's but not the rest of its bytes.
   template <typename Compute>
-  [[gnu::noinline]] int FindOrAddPaddedAfter(size_t from, std::string_view key,
-                                             const char* padded, const Probe& probe,
-                                             Compute& compute);
+  [[gnu::noinline]] int FindOrAddPaddedAfter(size_t from, std::string_view key, const char* padded,
+                                             const Probe& probe, Compute& compute);
   template <typename Compute>
   int FindOrAddLong(std::string_view key, Compute& compute);
   void Add(Slot& slot, const Words& words, std::string_view key, int value);
@@ -162,13 +161,13 @@ class ByteMemo {
   // grows. More keys in the same memory save more lookups than the longer
   // probes of a fuller table cost.
   Slots slots_;
-  size_t mask_;   // the number of slots - 1
-  int shift_;     // 64 - log2(the number of slots): a hash's slot is hash >> shift_
+  size_t mask_;  // the number of slots - 1
+  int shift_;    // 64 - log2(the number of slots): a hash's slot is hash >> shift_
   size_t used_ = 0;
-  uint64_t lookups_ = 0;        // looked into, ever
-  uint64_t tried_from_ = 0;     // lookups_ when the stretch began
-  uint64_t missed_ = 0;         // new keys in the stretch while full
-  uint32_t skipped_ = 0;        // lookups still to skip
+  uint64_t lookups_ = 0;     // looked into, ever
+  uint64_t tried_from_ = 0;  // lookups_ when the stretch began
+  uint64_t missed_ = 0;      // new keys in the stretch while full
+  uint32_t skipped_ = 0;     // lookups still to skip
   // The bytes of keys their slots do not hold, followed by kPaddedBytes
   // zeros, so that a rest is read as whole words.
   std::string keys_;

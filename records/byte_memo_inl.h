@@ -100,18 +100,19 @@ int ByteMemo::FindOrAdd(std::string_view key, Compute&& compute) {
     probe.home = Hash(probe.words, key.size(), 0) >> shift_;
     return FindOrAddPadded<false>(key, key.data(), probe, compute);
   }
-  if (key.size() > padded_limit_) [[unlikely]] return FindOrAddLong(key, compute);
+  if (key.size() > padded_limit_) [[unlikely]]
+    return FindOrAddLong(key, compute);
   // A copy with the readable bytes a probe's key has behind it.
   char padded[kPaddedBytes] = {};
   std::memcpy(padded, key.data(), key.size());
-  return FindOrAddPadded<false>(key, padded,
-                                PaddedProbeOf(std::string_view(padded, key.size()), shift_),
-                                compute);
+  return FindOrAddPadded<false>(
+      key, padded, PaddedProbeOf(std::string_view(padded, key.size()), shift_), compute);
 }
 
 template <typename Compute>
 int ByteMemo::FindOrAdd(std::string_view key, const Probe& probe, Compute&& compute) {
-  if (key.size() > padded_limit_) [[unlikely]] return FindOrAddLong(key, compute);
+  if (key.size() > padded_limit_) [[unlikely]]
+    return FindOrAddLong(key, compute);
   return FindOrAddPadded<true>(key, key.data(), probe, compute);
 }
 

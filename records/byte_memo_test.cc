@@ -60,8 +60,8 @@ TEST(ByteMemoTest, KeysDifferingInOneByteAreKeptApart) {
 // its own way. A full table of such keys is asked for as many others,
 // which land on its slots and must not take their values.
 TEST(ByteMemoTest, KeysAlikeButForTheirLastBytesAreKeptApart) {
-  for (size_t n : {1u, 3u, 4u, 7u, 8u, 12u, 16u, 17u, 20u, 24u, 25u, 30u, 32u, 33u, 40u, 41u, 48u,
-                   63u, 64u, 65u, 100u}) {
+  for (size_t n : {1u,  3u,  4u,  7u,  8u,  12u, 16u, 17u, 20u, 24u, 25u,
+                   30u, 32u, 33u, 40u, 41u, 48u, 63u, 64u, 65u, 100u}) {
     auto key = [n](int i) {
       std::string k(n, 'K');
       k[n - 1] = static_cast<char>(i & 0xFF);
@@ -107,8 +107,7 @@ TEST(ByteMemoTest, NearKeysPassingInAFullTableAreToldApart) {
           buffer = near;
           while (buffer.size() < n + ByteMemo::kPaddedBytes) buffer += key;
           const std::string_view at_key(buffer.data(), n);
-          ASSERT_EQ(memo.FindOrAdd(at_key, ByteMemo::Prober(memo).Of(at_key), compute),
-                    plain(near))
+          ASSERT_EQ(memo.FindOrAdd(at_key, ByteMemo::Prober(memo).Of(at_key), compute), plain(near))
               << n << " bytes, byte " << at << " bit " << bit;
           ++asked;
         }
@@ -212,9 +211,8 @@ TEST(ByteMemoTest, PaddedProbesFindWhatPlainOnesAdded) {
   for (int round = 0; round < 4; ++round) {
     for (const std::string& key : keys) {
       const std::string_view at = placed(key);
-      const int value = round % 2 == 0
-                            ? memo.FindOrAdd(at, ByteMemo::Prober(memo).Of(at), compute)
-                            : memo.FindOrAdd(at, compute);
+      const int value = round % 2 == 0 ? memo.FindOrAdd(at, ByteMemo::Prober(memo).Of(at), compute)
+                                       : memo.FindOrAdd(at, compute);
       ASSERT_EQ(value, plain(key)) << key.size() << " bytes";
       distinct.emplace(key, 0);
     }
@@ -248,8 +246,8 @@ TEST(ByteMemoTest, KeysAlikeInTheirFirstBytesAreToldApartHoweverAsked) {
       {"a rest that begins another",
        {first + "AB", first + "ABCDEFGHIJKLMNOPQR", first + "ABCDEFGHIJKLMNOPQRS"}},
       {"only the length differs, all bytes zero",
-       {std::string(24, '\0'), std::string(25, '\0'), std::string(40, '\0'),
-        std::string(41, '\0'), std::string(64, '\0')}},
+       {std::string(24, '\0'), std::string(25, '\0'), std::string(40, '\0'), std::string(41, '\0'),
+        std::string(64, '\0')}},
   };
   for (const Case& c : cases) {
     size_t longest = 0;

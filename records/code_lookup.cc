@@ -25,8 +25,7 @@ void CodeLookup::LookUpCodes(std::string_view country_field, std::string& first_
   CodesOfEntry(entry, first_code, second_code);
 }
 
-void CodeLookup::CodesOfEntry(int entry, std::string& first_code,
-                              std::string& second_code) const {
+void CodeLookup::CodesOfEntry(int entry, std::string& first_code, std::string& second_code) const {
   // Entry 0 (no match) holds no codes, and gets both defaults.
   const std::string& first = entry == 0 ? EmptyText() : table_.FirstCode[entry];
   const std::string& second = entry == 0 ? EmptyText() : table_.SecondCode[entry];

@@ -61,17 +61,23 @@ INSTANTIATE_TEST_SUITE_P(
         LookupCase{"EmptyTable", {}, "FRANCE", "999", "XXX"},
         LookupCase{"FirstInListOrderWins",
                    {{"NIGER", "562", "NER"}, {"NIGERIA", "566", "NGA"}},
-                   "NIGERIA", "562", "NER"},
+                   "NIGERIA",
+                   "562",
+                   "NER"},
         LookupCase{"EarlierEntryLaterInField", kEurope, "FRANCEGERMANY", "276", "DEU"},
         LookupCase{"EmptyNameMatchesAll",
                    {{"GERMANY", "276", "DEU"}, {"", "000", "ZZZ"}, {"FRANCE", "250", "FRA"}},
-                   "FRANCE", "000", "ZZZ"},
+                   "FRANCE",
+                   "000",
+                   "ZZZ"},
         LookupCase{"EmptyNameWithEmptyCodes",
-                   {{"", "", ""}, {"FRANCE", "250", "FRA"}}, "FRANCE", "999", "XXX"},
+                   {{"", "", ""}, {"FRANCE", "250", "FRA"}},
+                   "FRANCE",
+                   "999",
+                   "XXX"},
         LookupCase{"EmptyFirstCodeOnly", {{"FRANCE", "", "FRA"}}, "FRANCE", "999", "FRA"},
         LookupCase{"EmptySecondCodeOnly", {{"FRANCE", "250", ""}}, "FRANCE", "250", "XXX"},
-        LookupCase{"ByteForByte", {{"COTED'IVOIRE", "384", "CIV"}}, "COTEDIVOIRE", "999",
-                   "XXX"},
+        LookupCase{"ByteForByte", {{"COTED'IVOIRE", "384", "CIV"}}, "COTEDIVOIRE", "999", "XXX"},
         LookupCase{"LongCodesKept", {{"FRANCE", "1234", "FRANCE"}}, "FRANCE", "1234", "FRANCE"}),
     [](const testing::TestParamInfo<LookupCase>& p) { return p.param.name; });
 
@@ -125,8 +131,8 @@ TEST(CodeLookupTest, MemoryStaysBoundedAndAnswersStayRight) {
   }
   EXPECT_LE(lookup.CachedBytes(), CodeLookup::kMaxCachedFields * CodeLookup::kMaxCachedLength);
   // Fields met after it is full, remembered ones, and long ones.
-  for (const std::string& field : {std::string("LATEFRANCE"), std::string("FIELD7"),
-                                  std::string(30000, 'Q') + "ITALY"}) {
+  for (const std::string& field :
+       {std::string("LATEFRANCE"), std::string("FIELD7"), std::string(30000, 'Q') + "ITALY"}) {
     for (int again = 0; again < 2; ++again) {
       EXPECT_EQ(lookup.FindEntry(field), FindCountryEntry(table, field)) << field.substr(0, 20);
     }

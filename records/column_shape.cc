@@ -29,8 +29,7 @@ FieldShape ShapeOf(std::string_view field) {
   // One blank or - between digits: a postcode such as 123 45 or 12-345.
   const size_t gap = field.find_first_of(" -");
   if (digits + 1 == field.size() && gap != std::string_view::npos && gap > 0 &&
-      gap + 1 < field.size() &&
-      Digit(field[gap - 1]) && Digit(field[gap + 1])) {
+      gap + 1 < field.size() && Digit(field[gap - 1]) && Digit(field[gap + 1])) {
     return FieldShape::kNumber;
   }
   if (digits >= 6 && field.find_first_not_of("0123456789 +-/().") == std::string_view::npos) {

@@ -107,7 +107,8 @@ std::string_view SearchWalk(std::string_view record_line, const RunSettings& set
     }
     if (--left == 0) return record_line.substr(from, to - from);
     // A delimiter that ends the record opens an empty last field.
-    if (next >= n) return after_delimiter ? record_line.substr(n) : record_line.substr(from, to - from);
+    if (next >= n)
+      return after_delimiter ? record_line.substr(n) : record_line.substr(from, to - from);
     pos = next;
   }
 }
@@ -148,7 +149,8 @@ std::string_view SearchWalk(std::string_view record_line, const RunSettings& set
   auto quoted = [&](size_t pos, size_t& t, size_t& next) {
     t = pos + 1 + static_cast<unsigned>(__builtin_ctzll(quote_stops >> (pos + 1)));
     // Two quotes in a row stand inside the field.
-    while ((pairs >> t) & 1) t += 2 + static_cast<unsigned>(__builtin_ctzll(quote_stops >> (t + 2)));
+    while ((pairs >> t) & 1)
+      t += 2 + static_cast<unsigned>(__builtin_ctzll(quote_stops >> (t + 2)));
     if (t + 2 >= w) return false;
     // One byte stepped over, and the delimiter after it when that byte is
     // not the delimiter.

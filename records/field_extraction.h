@@ -12,8 +12,7 @@
 // The bytes of the fixed field as they stand in `record_line`, before they
 // are normalised: from FieldStart on, at most FieldLength of them. Error 5
 // as ExtractFixedField.
-inline std::string_view FixedFieldBytes(std::string_view record_line,
-                                        const RunSettings& settings) {
+inline std::string_view FixedFieldBytes(std::string_view record_line, const RunSettings& settings) {
   if (settings.FieldStart < 1 || settings.FieldLength < 0) RaiseRunError(kErrIllegalFunctionCall);
   const size_t start = static_cast<size_t>(settings.FieldStart) - 1;
   if (start >= record_line.size()) return {};

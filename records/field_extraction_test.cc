@@ -208,7 +208,8 @@ TEST(DelimitedFieldTest, BlockSearchesWalkAsTheReference) {
           std::string record = start + std::string(40, 'x');
           record.replace(start.size() + at, alone.size(), alone);
           check(record, "alone at " + std::to_string(at));
-          check(record.substr(0, start.size() + at + alone.size()), "alone last at " + std::to_string(at));
+          check(record.substr(0, start.size() + at + alone.size()),
+                "alone last at " + std::to_string(at));
         }
       }
     }
@@ -228,7 +229,9 @@ TEST(DelimitedFieldTest, BlockSearchesWalkAsTheReference) {
 // for every field number from below 1 to beyond the last field.
 class WalkEquivalence {
  public:
-  explicit WalkEquivalence(std::string delimiter) { settings_.FieldDelimiter = std::move(delimiter); }
+  explicit WalkEquivalence(std::string delimiter) {
+    settings_.FieldDelimiter = std::move(delimiter);
+  }
 
   void Check(const std::string& record, const std::string& what) {
     const size_t n = record.size();
@@ -238,7 +241,8 @@ class WalkEquivalence {
     const std::string_view delimiter = settings_.FieldDelimiter;
     // For numbers from the last field on the walk gives the last field.
     int last = 1;
-    while (!Same(ReferenceDelimitedWalk(line, delimiter, last), ReferenceDelimitedWalk(line, delimiter, last + 1))) {
+    while (!Same(ReferenceDelimitedWalk(line, delimiter, last),
+                 ReferenceDelimitedWalk(line, delimiter, last + 1))) {
       ++last;
     }
     for (int number = -1; number <= last + 2; ++number) {
@@ -262,8 +266,8 @@ class WalkEquivalence {
 
 // Delimiters of no byte, of one (a comma, a blank, a quote and NUL among
 // them) and of two bytes, one of which is the other's first.
-const std::vector<std::string> kDelimiters = {"", ",", " ", "\"", std::string(1, '\0'), "\t",
-                                              std::string("\0;", 2), ";;"};
+const std::vector<std::string> kDelimiters = {
+    "", ",", " ", "\"", std::string(1, '\0'), "\t", std::string("\0;", 2), ";;"};
 
 // The bytes the walk and the line rules look at, and plain text.
 const std::string kSpecial = std::string("\",; \t\r\n\x1a\x94", 10) + std::string(1, '\0');
@@ -275,8 +279,8 @@ const std::string kSpecial = std::string("\",; \t\r\n\x1a\x94", 10) + std::strin
 TEST(DelimitedFieldTest, SpecialByteAloneInABlockWalksAsTheReference) {
   for (const std::string& delimiter : kDelimiters) {
     WalkEquivalence walk(delimiter);
-    for (size_t length : {1, 2, 15, 16, 17, 31, 32, 33, 47, 48, 49, 63, 64, 65, 66, 95, 96, 97,
-                          127, 128, 129, 130}) {
+    for (size_t length : {1,  2,  15, 16, 17, 31, 32, 33,  47,  48,  49,
+                          63, 64, 65, 66, 95, 96, 97, 127, 128, 129, 130}) {
       for (char lead : {'x', '"'}) {
         for (char special : kSpecial) {
           for (size_t at = 0; at < length; ++at) {
@@ -313,7 +317,8 @@ TEST(DelimitedFieldTest, FieldsAcrossBlockEdgesWalkAsTheReference) {
         std::string text(below(longest), 'a');
         for (char& c : text) c = below(6) == 0 ? kText[below(kText.size())] : 'a';
         if (quoted) {
-          for (char& c : text) if (c == '"') c = 'q';
+          for (char& c : text)
+            if (c == '"') c = 'q';
           if (below(4) == 0) text.insert(below(text.size() + 1), "\"\"");
           record += '"' + text + (below(10) == 0 ? "" : "\"");
         } else {

@@ -46,7 +46,7 @@ struct DelimitedWalk {
 // line is shorter. The bytes past the line's end do not change the result,
 // whatever they hold.
 [[gnu::always_inline]] inline std::string_view WalkDelimitedInBlock(const DelimitedWalk& walk,
-                                                                   std::string_view line);
+                                                                    std::string_view line);
 
 // ---- Implementation details ----
 

@@ -171,8 +171,8 @@ TEST(FieldWalkTest, SpecialByteAloneWalksAsDelimitedFieldBytes) {
       unquoted += (f ? d : "") + "field" + std::to_string(f);
     }
     for (const std::string& base : {quoted, unquoted, std::string(140, 'x')}) {
-      for (size_t length : {1, 2, 15, 16, 17, 31, 32, 33, 47, 48, 49, 62, 63, 64, 65, 66, 127,
-                            128, 129}) {
+      for (size_t length :
+           {1, 2, 15, 16, 17, 31, 32, 33, 47, 48, 49, 62, 63, 64, 65, 66, 127, 128, 129}) {
         for (char special : kSpecial + d) {
           for (size_t at = 0; at < length; ++at) {
             std::string record = base.substr(0, length);
@@ -240,8 +240,7 @@ const std::string kLongUnquoted =
 INSTANTIATE_TEST_SUITE_P(
     Lines, FieldWalkDecideTest,
     testing::Values(
-        DecideCase{"QuotedFourth", kQuoted, 4, true},
-        DecideCase{"QuotedFirst", kQuoted, 1, true},
+        DecideCase{"QuotedFourth", kQuoted, 4, true}, DecideCase{"QuotedFirst", kQuoted, 1, true},
         DecideCase{"QuotedLast", kQuoted, 5, true},
         DecideCase{"UnquotedFourth", kUnquoted, 4, true},
         DecideCase{"UnquotedFirst", kUnquoted, 1, true},
@@ -258,8 +257,8 @@ INSTANTIATE_TEST_SUITE_P(
         DecideCase{"UnquotedFourthPastTheWindow", kLongUnquoted, 4, true},
         DecideCase{"OpeningQuoteAtByte62",
                    "\"" + std::string(59, 'x') + "\",\"" + std::string(20, 'y') + "\"", 2, true},
-        DecideCase{"ClosingQuotePastTheWindowRunsToTheEnd",
-                   "\"a\",\"" + std::string(80, 'y'), 2, true},
+        DecideCase{"ClosingQuotePastTheWindowRunsToTheEnd", "\"a\",\"" + std::string(80, 'y'), 2,
+                   true},
         DecideCase{"FieldStartsAtByte63", std::string(62, 'x') + ",yz", 2, false},
         DecideCase{"FirstFieldPastTheWindow", "\"" + std::string(70, 'x') + "\",\"a\"", 2, false},
         DecideCase{"QuotedPastTheWindow", kQuoted + kQuoted, 9, false},

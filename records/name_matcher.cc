@@ -331,15 +331,17 @@ bool NameMatcher::KeepRows(const Trie& trie, uint32_t first_matched) {
   const size_t cells = states * width;
   if (cells / 2 <= 0xFFFF) {
     narrow_ = NewCells<uint16_t>(cells);
-    fill(narrow_.get(), [&](uint32_t at) { return static_cast<uint16_t>(at * width / 2); },
-         narrow_best);
+    fill(
+        narrow_.get(), [&](uint32_t at) { return static_cast<uint16_t>(at * width / 2); },
+        narrow_best);
     matched_move_ = static_cast<uint32_t>(first_matched * width / 2);
     table_bytes_ = cells * sizeof(uint16_t);
     return true;
   }
   if (states <= 0xFFFF && cells <= kMaxCells) {
     narrow_ = NewCells<uint16_t>(cells);
-    fill(narrow_.get(), [](uint32_t at) { return static_cast<uint16_t>(at); }, narrow_best);
+    fill(
+        narrow_.get(), [](uint32_t at) { return static_cast<uint16_t>(at); }, narrow_best);
     numbered_ = true;
     width_ = static_cast<uint32_t>(width);
     matched_move_ = first_matched;
@@ -483,8 +485,7 @@ struct ImageHead {
   uint64_t cells;
 };
 constexpr char kImageMagic[8] = {'Q', 'N', 'M', 'A', 'T', 'C', 'H', '1'};
-constexpr size_t kImageCellsAt =
-    (sizeof(ImageHead) + 2 * 256 * sizeof(uint16_t) + 63) / 64 * 64;
+constexpr size_t kImageCellsAt = (sizeof(ImageHead) + 2 * 256 * sizeof(uint16_t) + 63) / 64 * 64;
 
 }  // namespace
 
@@ -573,7 +574,8 @@ struct NameMatcher::Stepper {
       __builtin_prefetch(rows + RowOf(row + 1));
       __builtin_prefetch(rows + RowOf(row + 2));
     }
-    if (row >= matched) [[unlikely]] best = std::min<uint32_t>(best, rows[RowOf(row)]);
+    if (row >= matched) [[unlikely]]
+      best = std::min<uint32_t>(best, rows[RowOf(row)]);
   }
   // A walk's best entry as the wide table holds it: INT_MAX when no name
   // ended.
@@ -635,8 +637,7 @@ uint32_t NameMatcher::Walk(const Step& step, std::string_view field) const {
   return step.Entry(best);
 }
 
-uint32_t NameMatcher::Walk(const std::array<uint16_t, 256>& classes,
-                           std::string_view field) const {
+uint32_t NameMatcher::Walk(const std::array<uint16_t, 256>& classes, std::string_view field) const {
   return WithStepper(classes, [&](const auto& step) { return Walk(step, field); });
 }
 
@@ -650,8 +651,8 @@ int NameMatcher::FirstEntryIn(std::string_view field) const {
 bool NameMatcher::WalkedRaw(std::string_view& raw_field) const {
   // Fixed fields are padded with blanks, which the pass leaves out.
   raw_field = raw_field.substr(0, LengthWithoutEndBlanks(raw_field.data(), raw_field.size()));
-  return !scan_ &&
-         (!HoldsByteAbove127(raw_field.data(), raw_field.size()) || RecordPassIsBytewise(raw_field));
+  return !scan_ && (!HoldsByteAbove127(raw_field.data(), raw_field.size()) ||
+                    RecordPassIsBytewise(raw_field));
 }
 
 int NameMatcher::EntryOfWalk(std::string_view raw_field, uint32_t best) const {
@@ -676,15 +677,13 @@ int NameMatcher::FirstEntryInRecordPass(std::string_view raw_field) {
 
 void NameMatcher::FirstEntriesInRecordPass(const std::string_view* raw_fields, size_t n,
                                            int* entries) {
-  WithStepper(record_class_, [&](const auto& step) {
-    EntriesInRecordPass(step, raw_fields, n, entries);
-  });
+  WithStepper(record_class_,
+              [&](const auto& step) { EntriesInRecordPass(step, raw_fields, n, entries); });
 }
 
 template <typename Step>
-void NameMatcher::EntriesInRecordPass(const Step& step,
-                                      const std::string_view* raw_fields, size_t n,
-                                      int* entries) {
+void NameMatcher::EntriesInRecordPass(const Step& step, const std::string_view* raw_fields,
+                                      size_t n, int* entries) {
   // kLanes fields walked at once, each step of one beside a step of each
   // other: a walk's steps wait on one another (on a large table, on the
   // caches), the walks do not. A lane with no field has no bytes.
@@ -728,7 +727,8 @@ void NameMatcher::EntriesInRecordPass(const Step& step,
         if (at < size[l]) step(row[l], best[l], p[l][at]);
       }
     }
-    for (size_t l = 0; l < lanes; ++l) entries[index[l]] = EntryOfWalk(field[l], step.Entry(best[l]));
+    for (size_t l = 0; l < lanes; ++l)
+      entries[index[l]] = EntryOfWalk(field[l], step.Entry(best[l]));
   }
 }
 

@@ -123,9 +123,27 @@ void CheckManyAtATime(NameMatcher& matcher, const CountryTable& table,
 // form, an empty name and a quoted one sometimes among them: the walk over
 // the raw bytes and the formed pass agree, an empty pass included.
 TEST(NameMatcherTest, RecordPassOfRawFieldsAgreesWithTheReferenceScan) {
-  const std::vector<std::string> pieces = {
-      "a", "N", "e", "R", " ", " ", "&", "-", ".", "\"", ",", std::string(1, '\0'), "\x82",
-      "\x90", "\x99", "\x94", "\xc3\xa9", "\xc3\x96", "\xe2\x80\x99", "\xc3", "\xe2\x80"};
+  const std::vector<std::string> pieces = {"a",
+                                           "N",
+                                           "e",
+                                           "R",
+                                           " ",
+                                           " ",
+                                           "&",
+                                           "-",
+                                           ".",
+                                           "\"",
+                                           ",",
+                                           std::string(1, '\0'),
+                                           "\x82",
+                                           "\x90",
+                                           "\x99",
+                                           "\x94",
+                                           "\xc3\xa9",
+                                           "\xc3\x96",
+                                           "\xe2\x80\x99",
+                                           "\xc3",
+                                           "\xe2\x80"};
   std::mt19937 random(20);
   auto text = [&](size_t max_pieces) {
     std::string t;
@@ -164,7 +182,9 @@ TEST(NameMatcherTest, RecordPassOfRawFieldsAgreesWithTheReferenceScan) {
   const CountryTable table = MakeTable(huge);
   NameMatcher scanning(table);
   EXPECT_EQ(scanning.CellsKept(), NameMatcher::Cells::kScan);
-  const std::string_view raws[] = {"  Paris ", " -. ", "Qu\xc3\xa9" "bec"};
+  const std::string_view raws[] = {"  Paris ", " -. ",
+                                   "Qu\xc3\xa9"
+                                   "bec"};
   int entries[3];
   scanning.FirstEntriesInRecordPass(raws, 3, entries);
   for (size_t i = 0; i < 3; ++i) {
@@ -298,7 +318,6 @@ TEST(NameMatcherTest, ImageIsTakenAsBuilt) {
     EXPECT_EQ(rebuilt.FirstEntryIn("AZZZ"), other.EntryCount) << c.label;
     EXPECT_NE(rebuilt.Image(), image) << c.label;
   }
-  EXPECT_TRUE(NameMatcher(MakeTable({std::string(NameMatcher::kMaxNameBytes + 1, 'A')}))
-                  .Image()
-                  .empty());
+  EXPECT_TRUE(
+      NameMatcher(MakeTable({std::string(NameMatcher::kMaxNameBytes + 1, 'A')})).Image().empty());
 }

@@ -146,9 +146,9 @@ void RecordCoder::CodeLines(const std::string_view* lines, size_t n, std::string
       tails[i] = std::string_view();
       continue;
     }
-    tails[i] = views[TailOfValue(memo_.FindOrAdd(std::string_view(fields[i].data, fields[i].size),
-                                                 probes[i],
-                                                 [this](std::string_view r) { return Compute(r); }))];
+    tails[i] = views[TailOfValue(
+        memo_.FindOrAdd(std::string_view(fields[i].data, fields[i].size), probes[i],
+                        [this](std::string_view r) { return Compute(r); }))];
   }
 }
 

@@ -21,10 +21,10 @@ using namespace std::string_literals;
 
 CountryTable Table() {
   CountryTable t;
-  const char* const rows[][3] = {{"NIGER", "562", "NER"},    {"NIGERIA", "566", "NGA"},
-                                 {"FRANCE", "250", "FRA"},   {"C\x99TED'IVOIRE", "384", ""},
+  const char* const rows[][3] = {{"NIGER", "562", "NER"},      {"NIGERIA", "566", "NGA"},
+                                 {"FRANCE", "250", "FRA"},     {"C\x99TED'IVOIRE", "384", ""},
                                  {"\x99STERREICH", "", "AUT"}, {"AB", "1", "a\"b"},
-                                 {"B,A", "22", "CC"},         {"\"Q", "4444", "X"}};
+                                 {"B,A", "22", "CC"},          {"\"Q", "4444", "X"}};
   for (const auto& r : rows) {
     ++t.EntryCount;
     t.CountryName[t.EntryCount] = r[0];
@@ -36,7 +36,7 @@ CountryTable Table() {
 
 // The codes part by the reference steps, one record at a time.
 std::string ReferenceTail(const RunSettings& settings, const CountryTable& table,
-                      const std::string& line) {
+                          const std::string& line) {
   RecordState record;
   record.RecordLine = line;
   if (settings.SourceFormat == "F") {
@@ -169,11 +169,18 @@ TEST(RecordCoderTest, TailIsWhatTheReferenceStepsForm) {
 TEST(RecordCoderTest, EntriesSharingCodesAndEntriesNearlySo) {
   CountryTable table;
   const std::string long_code(RecordCoder::kMaxRememberedLength + 6, '7');
-  const std::vector<std::vector<std::string>> rows = {
-      {"NIGERIA", "566", "NGA"},  {"NIGERIJA", "566", "NGA"}, {"NIJERYA", "566", "NGA"},
-      {"ALPHA", "A|", "B"},       {"BETA", "A", "|B"},        {"GAMMA", "AB", ""},
-      {"DELTA", "", "AB"},        {"EPSILON", "999", "XXX"},  {"ZETA", long_code, "L"},
-      {"ETA", long_code, "L"},    {"THETA", long_code + "8", "L"}, {"IOTA", "566", "NGA"}};
+  const std::vector<std::vector<std::string>> rows = {{"NIGERIA", "566", "NGA"},
+                                                      {"NIGERIJA", "566", "NGA"},
+                                                      {"NIJERYA", "566", "NGA"},
+                                                      {"ALPHA", "A|", "B"},
+                                                      {"BETA", "A", "|B"},
+                                                      {"GAMMA", "AB", ""},
+                                                      {"DELTA", "", "AB"},
+                                                      {"EPSILON", "999", "XXX"},
+                                                      {"ZETA", long_code, "L"},
+                                                      {"ETA", long_code, "L"},
+                                                      {"THETA", long_code + "8", "L"},
+                                                      {"IOTA", "566", "NGA"}};
   for (const auto& r : rows) {
     ++table.EntryCount;
     table.CountryName[table.EntryCount] = r[0];
@@ -190,7 +197,8 @@ TEST(RecordCoderTest, EntriesSharingCodesAndEntriesNearlySo) {
     RecordCoder coder(settings, table);
     for (const auto& r : rows) {
       for (const std::string& line : {r[0], "KAPPA"s, ""s, ","s}) {
-        ASSERT_EQ(coder.CodesFor(line), ReferenceTail(settings, table, line)) << format << ": " << line;
+        ASSERT_EQ(coder.CodesFor(line), ReferenceTail(settings, table, line))
+            << format << ": " << line;
       }
     }
   }

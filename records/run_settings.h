@@ -17,8 +17,8 @@ struct RunSettings {
 };
 
 struct RecordState {
-  std::string RecordLine;  // as read, untrimmed
-  std::string CountryField;  // extracted and normalised
+  std::string RecordLine;       // as read, untrimmed
+  std::string CountryField;     // extracted and normalised
   std::string RecordFirstCode;  // empty between records
   std::string RecordSecondCode;
 };

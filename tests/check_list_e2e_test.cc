@@ -36,6 +36,7 @@ TEST(CheckListOptionsE2E, HelpVersionAndMistakes) {
     std::string err;
   };
   const std::string unknown = "; quelvar-check-list --help shows the options\n";
+  // clang-format off
   const std::vector<Case> cases = {
       {{"--help"}, 0, kSynopsis, ""},
       {{"some.lst", "--help"}, 0, kSynopsis, ""},
@@ -68,6 +69,7 @@ TEST(CheckListOptionsE2E, HelpVersionAndMistakes) {
       {{"--all"}, 2, "",
        kSynopsis + "quelvar-check-list: --fixed, --delimited and --all belong to --names\n"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     const std::string label = testing::PrintToString(c.args);
     const std::string cwd = TempDir();
@@ -86,9 +88,12 @@ TEST(CheckListOptionsE2E, HelpVersionAndMistakes) {
 TEST(CheckListOptionsE2E, HelpSaysWhatTheCheckerReadsAndWhereTheManualIs) {
   const RedirectedResult r = Check({"--help"});
   for (const char* part :
-       {"Country.Lst beside this program", "QUELVAR reads only the Country.Lst in the directory "
-        "of its own executable", "--fixed START LENGTH", "--delimited CHAR FIELD", "--all",
-        "  GROUP COUNT FIELD CODES LINE NAME FIRST\n", "Exit status: 0", "1 faults", "2 a file cannot "
+       {"Country.Lst beside this program",
+        "QUELVAR reads only the Country.Lst in the directory "
+        "of its own executable",
+        "--fixed START LENGTH", "--delimited CHAR FIELD", "--all",
+        "  GROUP COUNT FIELD CODES LINE NAME FIRST\n", "Exit status: 0", "1 faults",
+        "2 a file cannot "
         "be read"}) {
     EXPECT_NE(r.out.find(part), std::string::npos) << part;
   }
@@ -142,10 +147,13 @@ struct Audit {
 
 TEST(CheckListAuditE2E, FixedListGivesEachFieldThatNeedsALook) {
   const Audit audit(FixedRecord("Dubois", "France") + FixedRecord("Okafor", "Nigeria") +
-                    FixedRecord("Kim", "S\x81" "dkorea") + FixedRecord("Lee", "Nordkorea") +
-                    FixedRecord("Cohen", "Jerusalem") + FixedRecord("Grey", "Ruritania") +
-                    FixedRecord("Amadou", "Niger") + "\r\n" + FixedRecord("Blank", "") +
-                    FixedRecord("Grey", "  Ruritania") + FixedRecord("Martin", "France"));
+                    FixedRecord("Kim",
+                                "S\x81"
+                                "dkorea") +
+                    FixedRecord("Lee", "Nordkorea") + FixedRecord("Cohen", "Jerusalem") +
+                    FixedRecord("Grey", "Ruritania") + FixedRecord("Amadou", "Niger") + "\r\n" +
+                    FixedRecord("Blank", "") + FixedRecord("Grey", "  Ruritania") +
+                    FixedRecord("Martin", "France"));
   const RedirectedResult r = audit.Run({"--fixed", "11", "20"});
   EXPECT_EQ(r.status, 1) << r.err;
   // Südkorea matches KOREA inside a word, but it is a name of that
@@ -176,12 +184,14 @@ TEST(CheckListAuditE2E, DelimitedListWithEveryField) {
 }
 
 TEST(CheckListAuditE2E, CleanFieldsAreStatus0) {
-  const std::string tab_list = "Dubois\tLyon\tFrance\r\nOkafor\tLagos\tNigeria\r\nKim\tSeoul\tKorea\r\n";
+  const std::string tab_list =
+      "Dubois\tLyon\tFrance\r\nOkafor\tLagos\tNigeria\r\nKim\tSeoul\tKorea\r\n";
   struct Case {
     std::string mailing;
     std::vector<std::string> layout;
     std::string out;
   };
+  // clang-format off
   const std::vector<Case> cases = {
       {tab_list, {"--delimited", "tab", "3"},
        "total\t3 records\t3 fields\t0 unmatched\t0 suspect\t0 empty\n"},
@@ -193,6 +203,7 @@ TEST(CheckListAuditE2E, CleanFieldsAreStatus0) {
       {"Dubois\xF5" "France\xF5Lyon\r\n", {"--delimited", "\xC2\xA7", "2"},
        "total\t1 record\t1 field\t0 unmatched\t0 suspect\t0 empty\n"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     const Audit audit(c.mailing);
     const RedirectedResult r = audit.Run(c.layout);
@@ -209,6 +220,7 @@ TEST(CheckListAuditE2E, WarnsOfUtf8AndOfLineEndsWithoutCr) {
     std::string out;
     std::string warning;  // after "quelvar-check-list: warning: MAILING"
   };
+  // clang-format off
   const std::vector<Case> cases = {
       {"\xC3\x96sterreich\r\nS\xC3\xBC" "dkorea\r\nFrance\r\n", {},
        "unmatched\t1\t\xC3\x96sterreich\t999 XXX\t-\t-\t1\n"
@@ -227,6 +239,7 @@ TEST(CheckListAuditE2E, WarnsOfUtf8AndOfLineEndsWithoutCr) {
        "CR, so it reads the lines up to it as one record; give every line CR LF (sed "
        "'s/\\r*$/\\r/' converts)\n"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     const Audit audit(c.mailing);
     const RedirectedResult r = audit.Run(c.layout);
@@ -243,6 +256,7 @@ TEST(CheckListAuditE2E, UnreadableFilesAreStatus2) {
     std::vector<std::string> args;
     std::string err;
   };
+  // clang-format off
   const std::vector<Case> cases = {
       {{"--names", missing, audit.list},
        "quelvar-check-list: cannot read " + missing + ": File not found (error 53)\n"},
@@ -255,6 +269,7 @@ TEST(CheckListAuditE2E, UnreadableFilesAreStatus2) {
            "/long.txt: Illegal function call (error 5): a line is longer than 32,767 bytes; do "
            "its lines end with a LF alone?\n"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     const RedirectedResult r = Check(c.args);
     EXPECT_EQ(r.status, 2) << c.err;
@@ -281,12 +296,14 @@ TEST(CheckListFaultsE2E, LineEndsMissingEntriesAndAMissingHeaderAreFaults) {
   for (int k = 0; k < 10; ++k) tenth = one_lf.find("\r\n", tenth) + 2;
   one_lf.erase(tenth - 2, 1);
   const std::string headless = shipped.substr(shipped.find("\r\n") + 2);
-  const std::string mend = "; give every line CR LF (sed -i 's/\\r*$/\\r/' on the file does that)\n";
+  const std::string mend =
+      "; give every line CR LF (sed -i 's/\\r*$/\\r/' on the file does that)\n";
   struct Case {
     const char* label;
     std::string bytes;
     std::vector<std::string> lines;  // each after "PATH:"
   };
+  // clang-format off
   const std::vector<Case> cases = {
       {"the shipped list with LF line ends", lf_only,
        {"1: the line is longer than 32,767 bytes, the most a line can hold: QUELVAR stops at "
@@ -314,6 +331,7 @@ TEST(CheckListFaultsE2E, LineEndsMissingEntriesAndAMissingHeaderAreFaults) {
         "which QUELVAR skips: that entry never codes a record; put a header line above it\n",
         " 1 fault in " + std::to_string(shipped_lines - 2) + " entries\n"}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     const std::string path = TempDir() + "/Country.Lst";
     WriteFile(path, c.bytes);

@@ -133,7 +133,8 @@ TEST(AskLine, CursorBehindAnAnswerEndingInColumn80) {
     EXPECT_TRUE(s.WaitUntil([&] {
       return s.Row(1).substr(6) == full && Trimmed(s.Row(2)).empty() && s.CursorRow() == 1 &&
              s.CursorColumn() == 80;
-    })) << step.name << ": cursor at " << s.CursorRow() << "," << s.CursorColumn() << "\n"
+    })) << step.name
+        << ": cursor at " << s.CursorRow() << "," << s.CursorColumn() << "\n"
         << s.Screen();
   }
   s.Type(keys::kEnter);
@@ -259,8 +260,8 @@ TEST(AskLine, CtrlTShowsAndHidesTheFunctionKeyLine) {
 // An answer that wraps on row 24 scrolls the screen; editing goes on in the
 // right places and the next output starts below the answer.
 TEST(AskLine, WrappingAnswerOnTheLastRowScrolls) {
-  TerminalSession s(ProbeOptions({"move", "23", "1", "print", "above", "move", "24", "70",
-                                  "ask", "Name? ", "print", "next"}));
+  TerminalSession s(ProbeOptions(
+      {"move", "23", "1", "print", "above", "move", "24", "70", "ask", "Name? ", "print", "next"}));
   ASSERT_TRUE(s.WaitForCursor(24, 76));
   s.Type("abcdefghij");
   ASSERT_TRUE(s.WaitForText("Name? abcde", 23, 70));
@@ -288,9 +289,9 @@ TEST(PollKey, KeysAsByteValues) {
   TerminalSession s(ProbeOptions({"peek", "print", "polling", "poll", "8"}));
   ASSERT_TRUE(s.WaitForText("polling"));
   const std::vector<std::pair<std::string_view, std::string>> cases = {
-      {keys::kTab, "09"},          {keys::kF1, "00 3b"},
-      {keys::kEsc, "1b"},          {keys::kCtrlLeft, "00 73"},
-      {"\xc3\xb6", "94"},          {std::string_view("\0", 1), "00 03"},
+      {keys::kTab, "09"}, {keys::kF1, "00 3b"},
+      {keys::kEsc, "1b"}, {keys::kCtrlLeft, "00 73"},
+      {"\xc3\xb6", "94"}, {std::string_view("\0", 1), "00 03"},
       {"\x03", "03"},
   };
   for (const auto& [typed, key] : cases) s.Type(typed);
@@ -364,8 +365,8 @@ TEST(ErrorReport, OnTheScreenWaitsForAKey) {
 // row 24 its first line end goes on to row 25, where the report line stands
 // before it scrolls up.
 TEST(ErrorReport, AtTheBottomScrollsTheWholeDisplay) {
-  TerminalSession s(ProbeOptions({"move", "25", "1", "print", "bottom", "move", "24", "1",
-                                  "print", "last", "error", "53"}));
+  TerminalSession s(ProbeOptions(
+      {"move", "25", "1", "print", "bottom", "move", "24", "1", "print", "last", "error", "53"}));
   ASSERT_TRUE(s.WaitForText("Press any key to return to system", 25, 1));
   EXPECT_EQ(Trimmed(s.Row(21)), "");
   EXPECT_EQ(Trimmed(s.Row(22)), "last");
@@ -468,8 +469,8 @@ TEST(ErrorReport, RedirectedInputEndsWithoutAKeyWait) {
 TEST(Signals, EndingSignalsCloseTheFilesAndRestoreTheTerminal) {
   for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) {
     SCOPED_TRACE(sig);
-    TerminalSession s(ProbeOptions({"open", "out.txt", "write", "line one", "print", "holding",
-                                    "hold"}));
+    TerminalSession s(
+        ProbeOptions({"open", "out.txt", "write", "line one", "print", "holding", "hold"}));
     ASSERT_TRUE(s.WaitForText("holding"));
     s.Signal(sig);
     EXPECT_EQ(s.WaitExit(), 128 + sig);
@@ -519,9 +520,8 @@ TEST(Signals, StopAndContinue) {
   s.Signal(SIGTSTP);
   ASSERT_TRUE(s.WaitUntil([&] { return Stopped(s.pid()); }));
   EXPECT_EQ(s.SettingsNow(), s.SettingsBefore());
-  EXPECT_TRUE(s.WaitUntil([&] {
-    return s.CursorVisible() && s.Shape() == TerminalSession::CursorShape::kBlock;
-  }));
+  EXPECT_TRUE(s.WaitUntil(
+      [&] { return s.CursorVisible() && s.Shape() == TerminalSession::CursorShape::kBlock; }));
   s.Signal(SIGCONT);
   ASSERT_TRUE(s.WaitUntil([&] { return count("Name? ab") == 1; }));
   EXPECT_NE(s.SettingsNow(), s.SettingsBefore());
@@ -558,8 +558,8 @@ TEST(TerminalSize, UnreportedSizeCountsAs80By25) {
 // A 24-row terminal shows rows 1 to 24, and rows 2 to 25 while the
 // function-key line or the cursor stands on row 25.
 TEST(TerminalSize, TwentyFourRowsShowRow25WhenItMatters) {
-  SessionOptions o = ProbeOptions({"print", "top", "move", "3", "1", "ask", "> ", "move", "25",
-                                   "1", "ask", "bottom> "});
+  SessionOptions o = ProbeOptions(
+      {"print", "top", "move", "3", "1", "ask", "> ", "move", "25", "1", "ask", "bottom> "});
   o.rows = 24;
   TerminalSession s(o);
   ASSERT_TRUE(s.WaitForText("top", 1, 1));
@@ -596,8 +596,8 @@ TEST(TerminalSize, ResizeRedraws) {
 }
 
 TEST(Rendering, Row25KeepsTheTerminalsTextUntilWritten) {
-  SessionOptions o = ProbeOptions({"clear", "line", "hello", "ask", "> ", "move", "25", "1",
-                                   "print", "mine"});
+  SessionOptions o =
+      ProbeOptions({"clear", "line", "hello", "ask", "> ", "move", "25", "1", "print", "mine"});
   o.initial_screen = "\x1b[1;1Hold top\x1b[25;1Hold bottom";
   TerminalSession s(o);
   ASSERT_TRUE(s.WaitForText("> ", 2, 1));
@@ -641,8 +641,8 @@ TEST(Rendering, FramesAreCoalesced) {
 TEST(Redirected, OutputIsAStream) {
   RedirectOptions o;
   o.binary = ProbeBinary();
-  o.args = {"clear", "print", "a\\rb\\nc", "move", "10", "10", "line", "d", "number", "-7",
-            "number", "0"};
+  o.args = {"clear", "print", "a\\rb\\nc", "move", "10",     "10",
+            "line",  "d",     "number",    "-7",   "number", "0"};
   RedirectedResult r = e2e::RunRedirected(o);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "a\r\nb\r\ncd\r\n-7 \r\n 0 \r\n");
@@ -652,8 +652,8 @@ TEST(Redirected, LinesOfTheInputAreAnswers) {
   RedirectOptions o;
   o.binary = ProbeBinary();
   o.cwd = e2e::TempDir();
-  o.args = {"ask", "A? ", "ask", "B? ", "ask", "C? ", "ask", "D? ", "pollwait", "1",
-            "poll", "1", "peek"};
+  o.args = {"ask", "A? ",      "ask", "B? ",  "ask", "C? ", "ask",
+            "D? ", "pollwait", "1",   "poll", "1",   "peek"};
   // CR, LF and CR LF each end one answer; Backspace and Esc edit as typed;
   // "a,b" is asked again.
   o.input = "one\r\ntx\bwo\nx\x1bthree\ra,b\r\nfour\r\n,\n";

@@ -81,7 +81,9 @@ const std::vector<Field> kFields = {
     {"Wales", "826", "GBR"},
     // Other languages, in code page 850.
     {"\x99sterreich", "040", "AUT"},
-    {"Espa\xA4" "a", "724", "ESP"},
+    {"Espa\xA4"
+     "a",
+     "724", "ESP"},
     {"Schweiz", "756", "CHE"},
     {"Suisse", "756", "CHE"},
     {"Svizzera", "756", "CHE"},
@@ -93,9 +95,13 @@ const std::vector<Field> kFields = {
     // The same in UTF-8, as exports hold them: compared in code page 850,
     // written as they came.
     {"\xc3\x96sterreich", "040", "AUT"},
-    {"Espa\xc3\xb1" "a", "724", "ESP"},
+    {"Espa\xc3\xb1"
+     "a",
+     "724", "ESP"},
     {"\xc3\x89tats-Unis", "840", "USA"},
-    {"Rep\xc3\xba" "blica Dominicana", "214", "DOM"},
+    {"Rep\xc3\xba"
+     "blica Dominicana",
+     "214", "DOM"},
     // No listed country.
     {"Atlantis", "999", "XXX"},
 };
@@ -145,9 +151,9 @@ TEST(CheckListE2E, ShippedListIsClean) {
   const std::string committed =
       (fs::path(__FILE__).parent_path().parent_path() / "countries" / "Country.Lst").string();
   // Without an argument the checker reads the list beside it: the build's copy.
-  for (const auto& [args, shown] :
-       std::vector<std::pair<std::vector<std::string>, std::string>>{
-           {{}, (fs::canonical(E2E_BUILD_DIR) / "Country.Lst").string()}, {{committed}, committed}}) {
+  for (const auto& [args, shown] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+           {{}, (fs::canonical(E2E_BUILD_DIR) / "Country.Lst").string()},
+           {{committed}, committed}}) {
     const RedirectedResult r = Check(args);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_TRUE(r.out.starts_with(shown + ": ") && r.out.ends_with(" entries, no faults\n") &&
@@ -170,19 +176,21 @@ TEST(CheckListE2E, FaultyListGivesOneLinePerFaultAndStatus1) {
   const RedirectedResult r = Check({path});
   EXPECT_EQ(r.status, 1) << r.err;
   const std::string p = path + ":";
-  EXPECT_EQ(r.out,
-            p + "3: \"NIGERIA\" can never match: \"NIGER\" on line 2 stands in it (NIGER in "
-                "NIGERIA)\n" +
-                p +
-                "5: \"CÔTE D'IVOIRE\" is the same name as \"Côte d'Ivoire\" on line 4 (both "
-                "CÔTED'IVOIRE): it can never match\n" +
-                p +
-                "6: empty name: it matches every field that no earlier entry matches, and no "
-                "entry after it can ever match\n" +
-                p + "7: \"ATLANTIS\": the first code 999 is the code of fields that match no entry\n" +
-                p + "7: \"ATLANTIS\": the second code XXX is the code of fields that match no entry\n" +
-                p + "8: \"CHILE\": the second code is empty, so QUELVAR writes XXX in its place\n" +
-                path + ": 6 faults in 7 entries\n");
+  EXPECT_EQ(
+      r.out,
+      p +
+          "3: \"NIGERIA\" can never match: \"NIGER\" on line 2 stands in it (NIGER in "
+          "NIGERIA)\n" +
+          p +
+          "5: \"CÔTE D'IVOIRE\" is the same name as \"Côte d'Ivoire\" on line 4 (both "
+          "CÔTED'IVOIRE): it can never match\n" +
+          p +
+          "6: empty name: it matches every field that no earlier entry matches, and no "
+          "entry after it can ever match\n" +
+          p + "7: \"ATLANTIS\": the first code 999 is the code of fields that match no entry\n" +
+          p + "7: \"ATLANTIS\": the second code XXX is the code of fields that match no entry\n" +
+          p + "8: \"CHILE\": the second code is empty, so QUELVAR writes XXX in its place\n" +
+          path + ": 6 faults in 7 entries\n");
   EXPECT_EQ(r.err, "");
 }
 
@@ -196,8 +204,9 @@ TEST(CheckListE2E, UnreadableListIsStatus2WithAMessage) {
   const std::vector<Case> cases = {
       {{dir + "/missing.lst"},
        "quelvar-check-list: cannot read " + dir + "/missing.lst: File not found (error 53)\n"},
-      {{dir + "/empty.lst"}, "quelvar-check-list: cannot read " + dir +
-                                 "/empty.lst: the file is empty (not even a header line)\n"},
+      {{dir + "/empty.lst"},
+       "quelvar-check-list: cannot read " + dir +
+           "/empty.lst: the file is empty (not even a header line)\n"},
       {{dir}, "quelvar-check-list: cannot read " + dir + ": Path/File access error (error 75)\n"},
       {{"a.lst", "b.lst"}, "usage: quelvar-check-list [FILE]\n"},
   };

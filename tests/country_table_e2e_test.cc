@@ -92,8 +92,8 @@ TEST_P(CountryTableE2E, ListLinesBecomeEntries) {
   const std::vector<Case> cases = {
       {"first line is never an entry", "FRANCE|250|FRA\r\n", "FRANCE\r\n", "FRANCE  999XXX\r\n"},
       {"fourth field ignored, last line without a line end",
-       "H\r\nAUSTRIA|040|AUT|EUROPE\r\nNew Zealand | 554 | NZL ",
-       "AUSTRIA\r\nNEW ZEALAND\r\n", "AUSTRIA  040AUT\r\nNEW ZEALAND  554NZL\r\n"},
+       "H\r\nAUSTRIA|040|AUT|EUROPE\r\nNew Zealand | 554 | NZL ", "AUSTRIA\r\nNEW ZEALAND\r\n",
+       "AUSTRIA  040AUT\r\nNEW ZEALAND  554NZL\r\n"},
       {"missing codes take the defaults one by one", "H\r\nCHILE|152\r\nPERU\r\n",
        "CHILE\r\nPERU\r\n", "CHILE  152XXX\r\nPERU  999XXX\r\n"},
       {"nothing behind a Ctrl-Z", "H\r\nFRANCE|250|FRA\r\n\x1aITALY|380|ITA\r\n",
@@ -101,15 +101,14 @@ TEST_P(CountryTableE2E, ListLinesBecomeEntries) {
       // A blank line is an entry with an empty name, contained in every
       // field: standing first, it takes every record, with default codes
       // for its empty ones.
-      {"blank line is an entry", "H\r\n\r\nFRANCE|250|FRA\r\n", "FRANCE\r\n",
-       "FRANCE  999XXX\r\n"},
+      {"blank line is an entry", "H\r\n\r\nFRANCE|250|FRA\r\n", "FRANCE\r\n", "FRANCE  999XXX\r\n"},
       {"empty name matches every record", "H\r\n|1|2\r\nFRANCE|250|FRA\r\n", "FRANCE\r\n",
        "FRANCE  1  2  \r\n"},
       {"header only: every record gets the defaults", "H\r\n", "FRANCE\r\n", "FRANCE  999XXX\r\n"},
       // UTF-8 compares in code page 850, on either side; the record keeps
       // its bytes.
-      {"UTF-8 list name, fields in code page 850 and UTF-8",
-       "H\r\n\xc3\x96STERREICH|040|AUT\r\n", "\x99sterreich\r\n\xc3\x96sterreich\r\n",
+      {"UTF-8 list name, fields in code page 850 and UTF-8", "H\r\n\xc3\x96STERREICH|040|AUT\r\n",
+       "\x99sterreich\r\n\xc3\x96sterreich\r\n",
        "\x99sterreich  040AUT\r\n\xc3\x96sterreich  040AUT\r\n"},
       {"a character code page 850 lacks keeps its bytes",
        "H\r\nC\xc3\xb4TE D\xe2\x80\x99IVOIRE|384|CIV\r\n", "C\xc3\xb4te d\xe2\x80\x99Ivoire\r\n",
@@ -118,9 +117,18 @@ TEST_P(CountryTableE2E, ListLinesBecomeEntries) {
       // two bytes of the n with tilde, so it is not UTF-8 and compares as
       // its bytes.
       {"a sequence cut by the fixed field", "H\r\nESPA\xc3\x91|724|ESP\r\n",
-       std::string(14, ' ') + "Espa\xc3\xb1" "a\r\n" + std::string(15, ' ') + "Espa\xc3\xb1" "a\r\n",
-       std::string(14, ' ') + "Espa\xc3\xb1" "a  724ESP\r\n" + std::string(15, ' ') +
-           "Espa\xc3\xb1" "a  999XXX\r\n"},
+       std::string(14, ' ') +
+           "Espa\xc3\xb1"
+           "a\r\n" +
+           std::string(15, ' ') +
+           "Espa\xc3\xb1"
+           "a\r\n",
+       std::string(14, ' ') +
+           "Espa\xc3\xb1"
+           "a  724ESP\r\n" +
+           std::string(15, ' ') +
+           "Espa\xc3\xb1"
+           "a  999XXX\r\n"},
   };
   for (const Case& c : cases) {
     const std::string program = InstallWithList(binary(), c.list);
@@ -141,15 +149,15 @@ TEST_P(CountryTableE2E, ListOfTheLargestSizeCodesItsLastEntry) {
   };
   const auto codes = [](int i) {
     const std::string digits = std::to_string(100 + i % 900);
-    return digits + "|" + std::string{'A', static_cast<char>('A' + i / 26 % 26),
-                                      static_cast<char>('A' + i % 26)};
+    return digits + "|" +
+           std::string{'A', static_cast<char>('A' + i / 26 % 26), static_cast<char>('A' + i % 26)};
   };
   std::string list = "header\r\n";
   for (int i = 1; i <= kMost + 1; ++i) list += name(i) + "|" + codes(i) + "\r\n";
   // Each field twice: the second time its answer comes from the memo.
   const std::string blank_field = std::string(20, ' ') + "blank field\r\n";
-  const std::string records = name(1) + "\r\n" + name(kMost) + "\r\n" + name(kMost + 1) +
-                              "\r\n" + blank_field + blank_field + name(kMost) + "\r\n";
+  const std::string records = name(1) + "\r\n" + name(kMost) + "\r\n" + name(kMost + 1) + "\r\n" +
+                              blank_field + blank_field + name(kMost) + "\r\n";
   const std::string program = InstallWithList(binary(), list);
   const std::string out = FixedRun(program, TempDir(), records);
   // The record whose field is blank gets what it gets with a list of one.

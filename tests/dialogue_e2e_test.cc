@@ -46,8 +46,8 @@ constexpr std::string_view kCountries =
 std::string LetterList() {
   std::string list = "Letters\r\n";
   for (char c = 'A'; c <= 'P'; ++c) {
-    list += std::string(1, c) + "|" + std::to_string(c - 'A' + 1) + "|" +
-            std::string(3, c) + "\r\n";
+    list +=
+        std::string(1, c) + "|" + std::to_string(c - 'A' + 1) + "|" + std::string(3, c) + "\r\n";
   }
   return list;
 }
@@ -57,8 +57,8 @@ constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOP";
 std::string AlphabetOutput(int start) {
   std::string code = std::to_string(start);
   code.resize(3, ' ');
-  return std::string(kAlphabet) + "  " + code +
-         std::string(3, static_cast<char>('A' + start - 1)) + "\r\n";
+  return std::string(kAlphabet) + "  " + code + std::string(3, static_cast<char>('A' + start - 1)) +
+         "\r\n";
 }
 
 // A record of the fixed layout: name in 1-22, town in 23-40, country from 41.
@@ -119,12 +119,10 @@ std::string AnswersFile(const std::vector<Step>& steps) {
   return answers;
 }
 
-const std::string kFixedInput =
-    FixedRecord("Marie Dubois", "Lyon", "France") + "\r\n" +
-    FixedRecord("Hans Becker", "Muenchen", "germany   ") + "\r\n" +
-    "\r\n" +
-    FixedRecord("John Carter", "Boston", "United States") + "\r\n" +
-    FixedRecord("Kenji Sato", "Osaka", "Japan") + "\r\n";
+const std::string kFixedInput = FixedRecord("Marie Dubois", "Lyon", "France") + "\r\n" +
+                                FixedRecord("Hans Becker", "Muenchen", "germany   ") + "\r\n" +
+                                "\r\n" + FixedRecord("John Carter", "Boston", "United States") +
+                                "\r\n" + FixedRecord("Kenji Sato", "Osaka", "Japan") + "\r\n";
 const std::string kFixedOutput =
     FixedRecord("Marie Dubois", "Lyon", "France") + "  250FRA\r\n" +
     FixedRecord("Hans Becker", "Muenchen", "germany   ") + "  276DEU\r\n" +
@@ -134,9 +132,8 @@ const std::string kFixedOutput =
 // The same records, delimited by `d`, quoted or not.
 std::string DelimitedInput(std::string_view d) {
   std::string s(d);
-  return "\"Dubois, Marie\"" + s + "\"Lyon\"" + s + "\"France\"\r\n" +
-         "Becker" + s + "Muenchen" + s + "Germany\r\n" +
-         "Sato" + s + "Osaka" + s + "Japan\r\n";
+  return "\"Dubois, Marie\"" + s + "\"Lyon\"" + s + "\"France\"\r\n" + "Becker" + s + "Muenchen" +
+         s + "Germany\r\n" + "Sato" + s + "Osaka" + s + "Japan\r\n";
 }
 std::string DelimitedOutput(std::string_view d, bool literals) {
   std::string s(d);
@@ -144,9 +141,9 @@ std::string DelimitedOutput(std::string_view d, bool literals) {
     std::string q = literals ? "\"" : "";
     return s + q + std::string(a) + q + s + q + std::string(b) + q + "\r\n";
   };
-  return "\"Dubois, Marie\"" + s + "\"Lyon\"" + s + "\"France\"" + codes("250", "FRA") +
-         "Becker" + s + "Muenchen" + s + "Germany" + codes("276", "DEU") +
-         "Sato" + s + "Osaka" + s + "Japan" + codes("999", "XXX");
+  return "\"Dubois, Marie\"" + s + "\"Lyon\"" + s + "\"France\"" + codes("250", "FRA") + "Becker" +
+         s + "Muenchen" + s + "Germany" + codes("276", "DEU") + "Sato" + s + "Osaka" + s + "Japan" +
+         codes("999", "XXX");
 }
 
 // A record that either branch reads as France: bytes 13 to 18, or field 3.
@@ -164,20 +161,21 @@ std::vector<Scenario> Scenarios() {
   const std::string letters = LetterList();
   const std::string alphabet = std::string(kAlphabet) + "\r\n";
   std::vector<Scenario> runs = {
-      {"Fixed", std::string(kCountries), kFixedInput,
-       FilesThen({{"F"}, {"41"}, {"20"}}), true, kFixedOutput},
-      {"MissingInputThenFound", std::string(kCountries), kFixedInput,
+      {"Fixed", std::string(kCountries), kFixedInput, FilesThen({{"F"}, {"41"}, {"20"}}), true,
+       kFixedOutput},
+      {"MissingInputThenFound",
+       std::string(kCountries),
+       kFixedInput,
        {{"missing.txt"}, {"missing.txt"}, {"in.txt"}, {"out.txt"}, {"f"}, {"41"}, {"20"}},
-       true, kFixedOutput},
+       true,
+       kFixedOutput},
       {"RejectedLengthAsksStartAgain", letters, alphabet,
        FilesThen({{"F"}, {"2"}, {"0"}, {"3"}, {"1"}}), true, AlphabetOutput(3)},
       {"EmptyFirstAnswer", std::string(kCountries), kFixedInput, {{""}}, false, ""},
-      {"BlankOutputAnswer", std::string(kCountries), kFixedInput, {{"in.txt"}, {"   "}},
-       false, ""},
-      {"BlankFormatAnswer", std::string(kCountries), kFixedInput, FilesThen({{"   "}}), false,
+      {"BlankOutputAnswer", std::string(kCountries), kFixedInput, {{"in.txt"}, {"   "}}, false, ""},
+      {"BlankFormatAnswer", std::string(kCountries), kFixedInput, FilesThen({{"   "}}), false, ""},
+      {"EmptyStartingByte", std::string(kCountries), kFixedInput, FilesThen({{"F"}, {""}}), false,
        ""},
-      {"EmptyStartingByte", std::string(kCountries), kFixedInput, FilesThen({{"F"}, {""}}),
-       false, ""},
       {"EmptyLength", std::string(kCountries), kFixedInput, FilesThen({{"F"}, {"41"}, {" "}}),
        false, ""},
       {"BlankDelimiterKey", std::string(kCountries), DelimitedInput(","),
@@ -312,13 +310,13 @@ TEST_P(WholeRunTest, Redirected) {
   ExpectOutput();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Dialogue, WholeRunTest,
-    ::testing::Combine(::testing::ValuesIn(e2e::Binaries()), ::testing::ValuesIn(Scenarios())),
-    [](const auto& param_info) {
-      return e2e::BinaryLabel(std::get<0>(param_info.param)) + "_" +
-             std::get<1>(param_info.param).name;
-    });
+INSTANTIATE_TEST_SUITE_P(Dialogue, WholeRunTest,
+                         ::testing::Combine(::testing::ValuesIn(e2e::Binaries()),
+                                            ::testing::ValuesIn(Scenarios())),
+                         [](const auto& param_info) {
+                           return e2e::BinaryLabel(std::get<0>(param_info.param)) + "_" +
+                                  std::get<1>(param_info.param).name;
+                         });
 
 // ---------------------------------------------------------------------------
 // The screens, step by step.
@@ -409,8 +407,7 @@ TEST_P(DialogueScreenTest, DelimitedRunWaitsForOneKeyAndAsksLiterals) {
   EXPECT_TRUE(s->WaitForCursor(4, 1)) << s->CursorRow() << "," << s->CursorColumn();
   s->Type(",");
   ASSERT_TRUE(s->WaitForText(kLiteralsPrompt, 3, 55)) << s->Screen();
-  EXPECT_EQ(s->Row(3).substr(0, 54),
-            Indented(kDelimiterPrompt) + "," + std::string(13, ' '));
+  EXPECT_EQ(s->Row(3).substr(0, 54), Indented(kDelimiterPrompt) + "," + std::string(13, ' '));
   EXPECT_TRUE(s->WaitForCursor(3, 69)) << s->Screen();
   Answer(*s, "y", 3, 69);
 
@@ -479,8 +476,7 @@ TEST_P(DialogueScreenTest, LongMissingNamesWrapByTheFitRule) {
     s->Type(name(c.length));
     s->Type(kEnter);
     ASSERT_TRUE(s->WaitUntil([&] {
-      return Shown(*s, 7).ends_with("does not exist") ||
-             Shown(*s, 8).ends_with("does not exist") ||
+      return Shown(*s, 7).ends_with("does not exist") || Shown(*s, 8).ends_with("does not exist") ||
              Shown(*s, 9).ends_with("does not exist");
     })) << s->Screen();
     EXPECT_EQ(Shown(*s, 7), c.rows[0]);
@@ -611,8 +607,8 @@ TEST_P(DialogueScreenTest, SixDigitStartingByteIsOverflow) {
   EXPECT_EQ(status, 255);
   EXPECT_FALSE(Exists(dir_ + "/out.txt"));
 
-  e2e::RedirectedResult r = e2e::RunRedirected(Installed(GetParam(), kCountries),
-                                               "in.txt\nout.txt\nF\n123456\n", dir_);
+  e2e::RedirectedResult r =
+      e2e::RunRedirected(Installed(GetParam(), kCountries), "in.txt\nout.txt\nF\n123456\n", dir_);
   EXPECT_EQ(r.status, 255);
   EXPECT_NE(r.out.find("Overflow in module QUELVAR  at address "), std::string::npos) << r.out;
 }

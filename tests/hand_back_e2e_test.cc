@@ -141,8 +141,8 @@ class HandBackTest : public testing::TestWithParam<std::tuple<std::string, EndCa
 
 TEST_P(HandBackTest, ClearsFromTheCursorDown) {
   const auto& [binary, c] = GetParam();
-  SessionOptions o{.binary = Installed(binary), .rows = kRows,
-                   .initial_screen = std::string(kOldText)};
+  SessionOptions o{
+      .binary = Installed(binary), .rows = kRows, .initial_screen = std::string(kOldText)};
   o.cwd = e2e::TempDir();
   e2e::WriteFile(o.cwd + "/in.txt", "France\r\nAtlantis\r\n");
   TerminalSession s(o);
@@ -169,11 +169,9 @@ std::vector<std::tuple<std::string, EndCase>> AllCases() {
   return all;
 }
 
-INSTANTIATE_TEST_SUITE_P(Endings, HandBackTest, testing::ValuesIn(AllCases()),
-                         [](const auto& p) {
-                           return e2e::BinaryLabel(std::get<0>(p.param)) + "_" +
-                                  std::get<1>(p.param).name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Endings, HandBackTest, testing::ValuesIn(AllCases()), [](const auto& p) {
+  return e2e::BinaryLabel(std::get<0>(p.param)) + "_" + std::get<1>(p.param).name;
+});
 
 // A terminal made shorter than row 23 during the run: the end still moves
 // the cursor and clears, on the last row the terminal has.
@@ -217,8 +215,7 @@ TEST(HandBack, SignalAfterTheEndKeepsTheRunsStatus) {
     for (const Case& c : cases) {
       for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(std::string(c.name) + " " + strsignal(signal) + " " + binary);
-        SessionOptions o{.binary = Installed(binary),
-                         .env = {"QUELVAR_TEST_EXIT_PAUSE_MS=20000"}};
+        SessionOptions o{.binary = Installed(binary), .env = {"QUELVAR_TEST_EXIT_PAUSE_MS=20000"}};
         o.cwd = e2e::TempDir();
         e2e::WriteFile(o.cwd + "/in.txt", "France\r\nAtlantis\r\n");
         TerminalSession s(o);
@@ -242,7 +239,8 @@ TEST(HandBack, SignalAfterTheEndKeepsTheRunsStatus) {
 // the only thing written, and the earlier program's screen stays.
 TEST(HandBack, TooSmallTerminalIsLeftAsItWas) {
   for (const std::string& binary : e2e::Binaries()) {
-    SessionOptions o{.binary = Installed(binary), .rows = 23,
+    SessionOptions o{.binary = Installed(binary),
+                     .rows = 23,
                      .initial_screen = "\x1b[1;1Hold 1\x1b[20;1Hold 20\x1b[3;1H"};
     TerminalSession s(o);
     EXPECT_EQ(s.WaitExit(), 1) << binary;

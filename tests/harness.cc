@@ -193,9 +193,9 @@ void SetNonBlocking(int fd) {
 // lands on the screen); the empty text when there is none.
 std::string SanitizerReport(std::string_view output) {
 #ifdef __SANITIZE_ADDRESS__  // the sanitizer build has both sanitizers
-  for (std::string_view mark : {std::string_view(": runtime error: "),
-                                std::string_view("ERROR: AddressSanitizer"),
-                                std::string_view("ERROR: LeakSanitizer")}) {
+  for (std::string_view mark :
+       {std::string_view(": runtime error: "), std::string_view("ERROR: AddressSanitizer"),
+        std::string_view("ERROR: LeakSanitizer")}) {
     size_t at = output.find(mark);
     if (at != std::string_view::npos) {
       size_t from = output.rfind('\n', at);
@@ -302,11 +302,11 @@ std::string InstalledWithList(const std::string& binary, std::string_view list_b
 struct TerminalSession::Impl {
   std::string cwd;
   std::string description;  // the binary, for messages
-  pid_t leader = -1;  // the session leader, waited for
-  pid_t pid = -1;     // the program, in the foreground group
+  pid_t leader = -1;        // the session leader, waited for
+  pid_t pid = -1;           // the program, in the foreground group
   int master = -1;
   int pidfd = -1;
-  bool eof = false;     // every slave descriptor closed
+  bool eof = false;  // every slave descriptor closed
   bool reaped = false;
   int status = -1;
   bool killed = false;  // ended by a signal's default action, not by exit
@@ -329,7 +329,7 @@ struct TerminalSession::Impl {
     Impl* self = static_cast<Impl*>(user);
     if (prop == VTERM_PROP_CURSORVISIBLE) self->cursor_visible = val->boolean;
     if (prop == VTERM_PROP_CURSORSHAPE) {
-      self->shape = val->number == VTERM_PROP_CURSORSHAPE_UNDERLINE ? CursorShape::kUnderline
+      self->shape = val->number == VTERM_PROP_CURSORSHAPE_UNDERLINE  ? CursorShape::kUnderline
                     : val->number == VTERM_PROP_CURSORSHAPE_BAR_LEFT ? CursorShape::kBar
                                                                      : CursorShape::kBlock;
     }
@@ -557,8 +557,7 @@ TerminalSession::TerminalSession(const SessionOptions& options) : impl_(new Impl
   int err = 0;
   size_t got_err = ReadFully(sync[0], &err, sizeof err);
   close(sync[0]);
-  if (got != sizeof before || got_pid != sizeof program || program <= 0 ||
-      got_err == sizeof err) {
+  if (got != sizeof before || got_pid != sizeof program || program <= 0 || got_err == sizeof err) {
     int st = 0;
     waitpid(pid, &st, 0);
     close(m.master);
@@ -667,7 +666,8 @@ bool TerminalSession::WaitForText(std::string_view text, int row, int column,
 bool TerminalSession::WaitForCursor(int row, int column, std::chrono::milliseconds timeout) {
   if (WaitUntil([&] { return CursorRow() == row && CursorColumn() == column; }, timeout))
     return true;
-  Report(*this, impl_->reaped, "the cursor at " + std::to_string(row) + "," + std::to_string(column));
+  Report(*this, impl_->reaped,
+         "the cursor at " + std::to_string(row) + "," + std::to_string(column));
   return false;
 }
 

@@ -103,16 +103,14 @@ class TerminalSession {
 
   // Reads the program's output into the emulator until `condition` holds or
   // the timeout passes; returns whether it held. Never a fixed sleep.
-  bool WaitUntil(const std::function<bool()>& condition,
-                 std::chrono::milliseconds timeout = 5s);
+  bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 5s);
   // Waits until `text` (UTF-8) stands on the screen: at row/column when they
   // are given (1-based), anywhere on that row when only the row is given,
   // anywhere on the screen when neither is.
   bool WaitForText(std::string_view text, int row = 0, int column = 0,
                    std::chrono::milliseconds timeout = 5s);
   // Waits until the cursor is at row, column (1-based).
-  bool WaitForCursor(int row, int column,
-                     std::chrono::milliseconds timeout = 5s);
+  bool WaitForCursor(int row, int column, std::chrono::milliseconds timeout = 5s);
 
   // The screen as the emulator shows it, 1-based; rows are UTF-8 with
   // trailing blanks kept (exactly `columns` characters).
@@ -155,7 +153,7 @@ class TerminalSession {
 };
 
 struct RedirectedResult {
-  int status = -1;  // exit status, 128 + n for a signal, -1 on timeout
+  int status = -1;    // exit status, 128 + n for a signal, -1 on timeout
   std::string out{};  // standard output, bytes as written
   std::string err{};
 };

@@ -24,8 +24,8 @@ size_t CountCharacters(const std::string& s) {
 }
 
 TEST(TerminalSession, ReadsTextCursorAndTerminalState) {
-  TerminalSession s(Shell(
-      "printf '\\033[3;5Hab\\342\\230\\272\\033[?25l\\033[4 q\\a\\a\\033[10;20H'; read x"));
+  TerminalSession s(
+      Shell("printf '\\033[3;5Hab\\342\\230\\272\\033[?25l\\033[4 q\\a\\a\\033[10;20H'; read x"));
   ASSERT_TRUE(s.WaitForCursor(10, 20));
   EXPECT_TRUE(s.WaitForText("ab☺", 3, 5));
   EXPECT_TRUE(s.WaitForText("b☺", 3));
@@ -166,7 +166,8 @@ TEST(RunRedirected, FeedsInputAndCapturesBothStreams) {
   RedirectedResult r = RunRedirected("/bin/sh", "echo from stdin; exit 5\n");
   EXPECT_EQ(r.status, 5);
   EXPECT_EQ(r.out, "from stdin\n");
-  r = RunRedirected({.binary = "/bin/sh", .input = input, .args = {"-c", "cat; echo oops >&2; exit 4"}});
+  r = RunRedirected(
+      {.binary = "/bin/sh", .input = input, .args = {"-c", "cat; echo oops >&2; exit 4"}});
   EXPECT_EQ(r.status, 4);
   EXPECT_TRUE(r.out == input) << "output of " << r.out.size() << " bytes differs";
   EXPECT_EQ(r.err, "oops\n");

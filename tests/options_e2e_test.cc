@@ -42,8 +42,8 @@ TEST_P(OptionsTest, HelpOnStandardOutput) {
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out.rfind("Usage: quelvar\n", 0), 0u) << r.out;
   for (const char* piece : {"--help", "--version", "Country.Lst", "/etc/quelvar/Country.Lst",
-                            "/usr/lib/quelvar/Country.Lst", "32,767", "Ctrl-Z", "CR LF",
-                            "\n  0 ", "\n  1 ", "\n  2 ", "\n  255 ", "\n  128+N ", "man quelvar"}) {
+                            "/usr/lib/quelvar/Country.Lst", "32,767", "Ctrl-Z", "CR LF", "\n  0 ",
+                            "\n  1 ", "\n  2 ", "\n  255 ", "\n  128+N ", "man quelvar"}) {
     EXPECT_NE(r.out.find(piece), std::string::npos) << piece << " missing from\n" << r.out;
   }
   std::istringstream lines(r.out);
@@ -121,8 +121,8 @@ TEST_P(OptionsTest, BeforeTheTerminalIsMeasuredOrDrawn) {
 TEST_P(OptionsTest, UnwritableOutputIsAFailure) {
   for (const char* option : {"--help", "--version"}) {
     SCOPED_TRACE(option);
-    e2e::RedirectedResult r = e2e::RunRedirected(
-        {.binary = GetParam(), .args = {option}, .stdout_file = "/dev/full"});
+    e2e::RedirectedResult r =
+        e2e::RunRedirected({.binary = GetParam(), .args = {option}, .stdout_file = "/dev/full"});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "quelvar: cannot write to standard output: No space left on device\n");
   }

@@ -51,8 +51,8 @@ std::string Record(std::string name, std::string_view country) {
 std::string FixedAnswers(std::string_view input, std::string_view output,
                          std::string_view line_end) {
   std::string answers;
-  for (std::string_view a : {input, output, std::string_view("F"), std::string_view("11"),
-                             std::string_view("10")}) {
+  for (std::string_view a :
+       {input, output, std::string_view("F"), std::string_view("11"), std::string_view("10")}) {
     answers += std::string(a) + std::string(line_end);
   }
   return answers;
@@ -87,8 +87,8 @@ class RecordLoopTest : public testing::TestWithParam<std::string> {
 
 const std::string kThreeLines =
     Record("Smith", "France") + "\r\n" + "   \r\n" + Record("Jones", "Peru") + "\r\n";
-const std::string kThreeLinesOutput = Record("Smith", "France") + "  250FRA\r\n" +
-                                      Record("Jones", "Peru") + "  999XXX\r\n";
+const std::string kThreeLinesOutput =
+    Record("Smith", "France") + "  250FRA\r\n" + Record("Jones", "Peru") + "  999XXX\r\n";
 
 TEST_P(RecordLoopTest, ProcessingScreenCountsEveryLineAndWritesTheNonBlankOnes) {
   WriteInput(kThreeLines);
@@ -126,6 +126,7 @@ TEST_P(RecordLoopTest, RedirectedRunWritesTheFirstAndTheLastCount) {
     std::string stream_end;
     std::vector<int> counts;  // the counts the stream holds, in order
   };
+  // clang-format off
   const std::vector<Case> cases = {
       {"all records, the last a blank one", std::string(kThreeLines), "", 0,
        "Target:  out.txt\r\nProcessing Record:   1 \r\nProcessing Record:   3 \r\n", {1, 3}},
@@ -139,6 +140,7 @@ TEST_P(RecordLoopTest, RedirectedRunWritesTheFirstAndTheLastCount) {
        "Processing Record:   3 \r\n\r\nIllegal function call in module QUELVAR  at address ",
        {1, 3}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     WriteInput(c.input);
     e2e::RedirectedResult r = Redirected(FixedAnswers("in.txt", "out.txt", "\n") + c.keys);
@@ -150,8 +152,7 @@ TEST_P(RecordLoopTest, RedirectedRunWritesTheFirstAndTheLastCount) {
     }
     std::vector<int> counts;
     constexpr std::string_view kCount = "Processing Record:  ";
-    for (size_t at = r.out.find(kCount); at != std::string::npos;
-         at = r.out.find(kCount, at + 1)) {
+    for (size_t at = r.out.find(kCount); at != std::string::npos; at = r.out.find(kCount, at + 1)) {
       counts.push_back(std::atoi(r.out.c_str() + at + kCount.size()));
     }
     EXPECT_EQ(counts, c.counts) << c.name;
@@ -268,11 +269,10 @@ TEST_P(RecordLoopTest, RedirectedKeysAskToQuit) {
     input += Record(std::string(name), "Germany") + "\r\n";
   }
   WriteInput(input);
-  e2e::RedirectedResult r =
-      Redirected(FixedAnswers("in.txt", "out.txt", "\n") + "xn\nkokay\n");
+  e2e::RedirectedResult r = Redirected(FixedAnswers("in.txt", "out.txt", "\n") + "xn\nkokay\n");
   EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(Output(), Record("One", "Germany") + "  276DEU\r\n" + Record("Two", "Germany") +
-                          "  276DEU\r\n");
+  EXPECT_EQ(Output(),
+            Record("One", "Germany") + "  276DEU\r\n" + Record("Two", "Germany") + "  276DEU\r\n");
   const size_t first = r.out.find(kQuitPrompt);
   ASSERT_NE(first, std::string::npos) << r.out;
   EXPECT_NE(r.out.find(kQuitPrompt, first + 1), std::string::npos) << r.out;
@@ -332,7 +332,8 @@ class ThrottledOutput {
     drain_ = std::thread([this] {
       char chunk[65536];
       ssize_t n;
-      while ((n = ::read(fd_, chunk, sizeof chunk)) > 0) bytes_.append(chunk, static_cast<size_t>(n));
+      while ((n = ::read(fd_, chunk, sizeof chunk)) > 0)
+        bytes_.append(chunk, static_cast<size_t>(n));
     });
   }
   std::string Finish() {
@@ -377,14 +378,19 @@ TEST_P(RecordLoopTest, KeyDuringTheRunAsksToQuit) {
   EXPECT_TRUE(s->WaitForCursor(23, 15)) << s->Screen();
   s->Type("n");
   s->Type(kEnter);
-  ASSERT_TRUE(s->WaitUntil([&] { out.Some(); return Shown(*s, 23).empty(); })) << s->Screen();
+  ASSERT_TRUE(s->WaitUntil([&] {
+    out.Some();
+    return Shown(*s, 23).empty();
+  })) << s->Screen();
 
   s->Type("k");
   ASSERT_TRUE(s->WaitUntil(prompt, 20s)) << s->Screen();
   s->Type("nope keep going now");
   s->Type(kEnter);
-  ASSERT_TRUE(s->WaitUntil([&] { out.Some(); return Shown(*s, 23) == std::string(30, ' ') + "now"; }))
-      << s->Screen();
+  ASSERT_TRUE(s->WaitUntil([&] {
+    out.Some();
+    return Shown(*s, 23) == std::string(30, ' ') + "now";
+  })) << s->Screen();
 
   s->Type("q");
   ASSERT_TRUE(s->WaitUntil(prompt, 20s)) << s->Screen();

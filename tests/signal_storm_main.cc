@@ -39,20 +39,29 @@ constexpr Ending kEndings[] = {Ending::kAllRecords, Ending::kEmptyAnswer, Ending
                                Ending::kBreak,      Ending::kReport,      Ending::kSigterm};
 const char* Name(Ending e) {
   switch (e) {
-    case Ending::kAllRecords: return "all-records";
-    case Ending::kEmptyAnswer: return "empty-answer";
-    case Ending::kQuit: return "quit";
-    case Ending::kBreak: return "break";
-    case Ending::kReport: return "report";
-    case Ending::kSigterm: return "sigterm";
+    case Ending::kAllRecords:
+      return "all-records";
+    case Ending::kEmptyAnswer:
+      return "empty-answer";
+    case Ending::kQuit:
+      return "quit";
+    case Ending::kBreak:
+      return "break";
+    case Ending::kReport:
+      return "report";
+    case Ending::kSigterm:
+      return "sigterm";
   }
   return "?";
 }
 int OwnStatus(Ending e) {
   switch (e) {
-    case Ending::kReport: return 255;
-    case Ending::kSigterm: return 128 + SIGTERM;
-    default: return 0;
+    case Ending::kReport:
+      return 255;
+    case Ending::kSigterm:
+      return 128 + SIGTERM;
+    default:
+      return 0;
   }
 }
 
@@ -108,7 +117,8 @@ int main(int argc, char** argv) {
   }
   const std::string binary = e2e::InstallWithList(argv[1], kList);
   const int tries = std::atoi(argv[2]);
-  const unsigned seed = argc > 3 ? static_cast<unsigned>(std::atoi(argv[3])) : std::random_device{}();
+  const unsigned seed =
+      argc > 3 ? static_cast<unsigned>(std::atoi(argv[3])) : std::random_device{}();
   std::mt19937 rng(seed);
   const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGWINCH};
   std::uniform_int_distribution<int> pick_ending(0, 5), pick_signal(0, 3);
@@ -170,11 +180,11 @@ int main(int argc, char** argv) {
     if (ending == Ending::kSigterm) allowed.insert(128 + SIGHUP);
     const bool killed = status != -1 && s.Killed();
     const bool restored = s.SettingsNow() == s.SettingsBefore();
-    std::string outcome = status == -1            ? "still running"
-                          : killed                ? "killed by " + std::string(strsignal(status - 128))
+    std::string outcome = status == -1 ? "still running"
+                          : killed     ? "killed by " + std::string(strsignal(status - 128))
                           : !allowed.count(status) ? "wrong status " + std::to_string(status)
-                          : !restored             ? "terminal not restored"
-                                                  : "status " + std::to_string(status);
+                          : !restored              ? "terminal not restored"
+                                                   : "status " + std::to_string(status);
     const bool ok = status != -1 && !killed && allowed.count(status) && restored;
     outcomes[std::string(ok ? "ok   " : "FAIL ") + Name(ending) + " " + strsignal(signal) + ": " +
              outcome]++;

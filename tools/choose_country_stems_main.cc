@@ -2,10 +2,10 @@
 // (code page 850, CR LF) from its hand-kept source SOURCE and the name corpus
 // in the directory NAMES, choosing the whole names and guards that code the
 // corpus names (see tools/stem_choice.h), and writes the town fields
-// that its order cannot code right to NAMES/town_clashes.txt. Writes nothing when the source has a fault or
-// the list would give a corpus name another country's codes; the faults go
-// to standard error. Prints each entry of the list with its reason. Exit
-// status 0 when the list is written, 1 otherwise.
+// that its order cannot code right to NAMES/town_clashes.txt. Writes nothing when the source has a
+// fault or the list would give a corpus name another country's codes; the faults go to standard
+// error. Prints each entry of the list with its reason. Exit status 0 when the list is written, 1
+// otherwise.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -118,8 +118,8 @@ int main(int argc, char** argv) {
   StemChoice trial;
   if (ChooseCountryList(source, corpus, half, trial, errors)) {
     const auto show = [](const char* what, const StemChoice::TownFigures& f) {
-      std::printf("  %-34s %5d towns %4d wrong alone %4d wrong with their country\n", what,
-                  f.towns, f.alone_wrong, f.with_country_wrong);
+      std::printf("  %-34s %5d towns %4d wrong alone %4d wrong with their country\n", what, f.towns,
+                  f.alone_wrong, f.with_country_wrong);
     };
     std::printf("Towns of 15,000 or more, with another country's codes:\n");
     show("shipped list, every town", choice.guarded);

@@ -97,7 +97,8 @@ KnownNames::KnownNames(std::string_view corpus, std::string_view countries) {
     const std::string cp850 = Cp850Form(c[3]);
     for (const auto& [begin, end] : WordSpans(cp850)) {
       Add(name_word_countries_,
-          NormalizeCountryName(std::string_view(cp850).substr(begin, end - begin), RecordTranslation),
+          NormalizeCountryName(std::string_view(cp850).substr(begin, end - begin),
+                               RecordTranslation),
           c[0]);
     }
   });
@@ -119,7 +120,8 @@ void KnownNames::AddPlaces(std::string_view towns, std::string_view subdivisions
     Add(place_countries_, NormalizeCountryName(cp850, RecordTranslation), alpha2);
     for (const auto& [begin, end] : WordSpans(cp850)) {
       Add(place_word_countries_,
-          NormalizeCountryName(std::string_view(cp850).substr(begin, end - begin), RecordTranslation),
+          NormalizeCountryName(std::string_view(cp850).substr(begin, end - begin),
+                               RecordTranslation),
           alpha2);
     }
   };
@@ -133,8 +135,8 @@ void KnownNames::AddPlaces(std::string_view towns, std::string_view subdivisions
     const size_t hyphen = c[2].rfind('-');
     if (hyphen == std::string_view::npos) return;
     const std::string_view code = c[2].substr(hyphen + 1);
-    if (!code.empty() && std::all_of(code.begin(), code.end(),
-                                     [](char x) { return x >= 'A' && x <= 'Z'; })) {
+    if (!code.empty() &&
+        std::all_of(code.begin(), code.end(), [](char x) { return x >= 'A' && x <= 'Z'; })) {
       Add(place_word_countries_, std::string(code), c[0]);
     }
   });

@@ -13,7 +13,8 @@ const char kCorpus[] =
     "\n"
     "DE\tde\tcldr\tDeutschland\tCLDR\n"
     "DE\ten\tenvelope\tFed. Rep. of Germany\trules\n"
-    "KR\tde\tcldr\tS\xC3\xBC" "dkorea\tCLDR\r\n"
+    "KR\tde\tcldr\tS\xC3\xBC"
+    "dkorea\tCLDR\r\n"
     "KP\tde\tcldr\tNordkorea\tCLDR\n"
     "XX\tshort row\n";
 const char kCountries[] =
@@ -35,10 +36,13 @@ TEST(KnownNamesTest, FindsTheNamesOfTheEntrysCountry) {
       {"276", "DEU", "DEUTSCHLAND", true},
       {"276", "DEU", "FEDREPOFGERMANY", true},  // normalised as a record's field
       {"276", "DEU", "DEUTSCHLANDS", false},
-      {"410", "KOR", "S\x9A" "DKOREA", true},  // the UTF-8 name in its code page 850 form
-      {"410", "KOR", "NORDKOREA", false},      // another country's name
+      {"410", "KOR",
+       "S\x9A"
+       "DKOREA",
+       true},                              // the UTF-8 name in its code page 850 form
+      {"410", "KOR", "NORDKOREA", false},  // another country's name
       {"408", "PRK", "NORDKOREA", true},
-      {"408", "XYZ", "NORDKOREA", true},       // the numeric code when the alpha-3 is unknown
+      {"408", "XYZ", "NORDKOREA", true},  // the numeric code when the alpha-3 is unknown
       {"999", "XXX", "NORDKOREA", false},
   };
   for (const Case& c : cases) {

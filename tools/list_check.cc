@@ -80,8 +80,7 @@ class EarlierNames {
   std::set<size_t> lengths_;
 };
 
-const char kLineEndMend[] =
-    "; give every line CR LF (sed -i 's/\\r*$/\\r/' on the file does that)";
+const char kLineEndMend[] = "; give every line CR LF (sed -i 's/\\r*$/\\r/' on the file does that)";
 
 }  // namespace
 
@@ -178,8 +177,9 @@ std::string DescribeFinding(const ListFinding& finding, const CountryTable& as_r
     case ListFault::kUtf8Name: {
       std::string cp850;
       const bool whole = Utf8ToCp850(as_read.CountryName[i], cp850);
-      return name + " is written in UTF-8, the list's other names in code page 850: QUELVAR "
-                    "compares it as " +
+      return name +
+             " is written in UTF-8, the list's other names in code page 850: QUELVAR "
+             "compares it as " +
              compared(as_read.CountryName[i]) +
              (whole ? std::string()
                     : std::string(" (a character code page 850 lacks stays as its UTF-8 "
@@ -203,8 +203,8 @@ std::string DescribeFinding(const ListFinding& finding, const CountryTable& as_r
       const int more = finding.other_line - finding.line;
       std::string text = "left out";
       if (more > 0) {
-        text += ", with the " + std::to_string(more) + (more == 1 ? " line" : " lines") +
-                " after it";
+        text +=
+            ", with the " + std::to_string(more) + (more == 1 ? " line" : " lines") + " after it";
       }
       return text + ": QUELVAR reads at most " + std::to_string(kMaxCountryEntries) +
              " entries (lines 2 to " + std::to_string(kMaxCountryEntries + 1) + ")";
@@ -289,8 +289,10 @@ std::string DescribeFileFinding(const ListFinding& finding, const CountryTable& 
         "the line is longer than 32,767 bytes, the most a line can hold: QUELVAR stops at its "
         "start with \"Illegal function call\"";
     if (!lines.too_long_has_bare_lf) return text;
-    return text + "; the file's lines end with a bare LF (a LF without a CR before it), which "
-                  "QUELVAR keeps inside a line, so it reads them as one" + kLineEndMend;
+    return text +
+           "; the file's lines end with a bare LF (a LF without a CR before it), which "
+           "QUELVAR keeps inside a line, so it reads them as one" +
+           kLineEndMend;
   }
   if (finding.fault == ListFault::kHeaderIsEntry) {
     std::string name;
@@ -315,22 +317,19 @@ std::string DescribeFileFinding(const ListFinding& finding, const CountryTable& 
   }
   std::string text = lfs.size() == 1 ? "the line ends with a bare LF"
                                      : "lines " + std::to_string(first.editor_line) + " to " +
-                                           std::to_string(last.editor_line) +
-                                           " end with a bare LF";
+                                           std::to_string(last.editor_line) + " end with a bare LF";
   text += what;
   if (lfs.size() == 1 && last.last) {
-    return text + ": QUELVAR keeps the LF in the line, at the end of its last field" +
-           kLineEndMend;
+    return text + ": QUELVAR keeps the LF in the line, at the end of its last field" + kLineEndMend;
   }
   // The editor line of the last text QUELVAR joins to this line.
   const int end = last.last ? last.editor_line : last.editor_line + 1;
   const int lost_from = first.editor_line + 1;
   const std::string lost = lost_from == end ? "the entry of line " + std::to_string(end) + " is"
-                                            : "the entries of lines " +
-                                                  std::to_string(lost_from) + " to " +
-                                                  std::to_string(end) + " are";
+                                            : "the entries of lines " + std::to_string(lost_from) +
+                                                  " to " + std::to_string(end) + " are";
   text += ": QUELVAR reads lines " + std::to_string(first.editor_line) +
-          (end == first.editor_line + 1 ? " and " : " to ") + std::to_string(end) + (finding.line == 1 ? " as its header line" : " as one entry") +
-          ", so " + lost + " lost";
+          (end == first.editor_line + 1 ? " and " : " to ") + std::to_string(end) +
+          (finding.line == 1 ? " as its header line" : " as one entry") + ", so " + lost + " lost";
   return text + kLineEndMend;
 }

@@ -12,14 +12,14 @@
 #include "tools/list_lines.h"
 
 enum class ListFault {
-  kEmptyName,          // matches every field no earlier entry matches
-  kDuplicateName,      // other_line holds the same name
-  kNeverMatches,       // other_line's name stands in this one and comes first
-  kQuoteInName,        // a list name keeps double quotes, a record field never
-  kUtf8Name,           // UTF-8 while other names are code page 850
+  kEmptyName,      // matches every field no earlier entry matches
+  kDuplicateName,  // other_line holds the same name
+  kNeverMatches,   // other_line's name stands in this one and comes first
+  kQuoteInName,    // a list name keeps double quotes, a record field never
+  kUtf8Name,       // UTF-8 while other names are code page 850
   kFirstCodeEmpty,
-  kFirstCodeForm,      // not three digits
-  kFirstCodeNoMatch,   // 999, the code of fields that match no entry
+  kFirstCodeForm,     // not three digits
+  kFirstCodeNoMatch,  // 999, the code of fields that match no entry
   kSecondCodeEmpty,
   kSecondCodeForm,     // not three letters A to Z
   kSecondCodeNoMatch,  // XXX

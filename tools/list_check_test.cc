@@ -65,7 +65,8 @@ TEST(CheckCountryListTest, ReportsEachFaultOfASmallList) {
   const std::vector<Case> cases = {
       {"longer name first is clean", "H\r\nNIGERIA|566|NGA\r\nNIGER|562|NER\r\n", {}},
       {"codes as QUELVAR writes them are clean",
-       "H\r\n AUSTRIA | 0-40 | aut \r\nFRANCE|250|FRA|EUROPE\r\n", {}},
+       "H\r\n AUSTRIA | 0-40 | aut \r\nFRANCE|250|FRA|EUROPE\r\n",
+       {}},
       {"shorter name first",
        "H\r\nNIGER|562|NER\r\nNIGERIA|566|NGA\r\n",
        {"3: \"NIGERIA\" can never match: \"NIGER\" on line 2 stands in it (NIGER in NIGERIA)"}},
@@ -93,30 +94,37 @@ TEST(CheckCountryListTest, ReportsEachFaultOfASmallList) {
         "4: \"Nigeria\" is the same name as \"NIGERIA\" on line 3 (both NIGERIA): it can never "
         "match"}},
       {"blank line in the middle: one finding, the entries after it implied",
-       "H\r\nFRANCE|250|FRA\r\n\r\nGERMANY|276|DEU\r\n", {"3: empty name" + kEmptyTail}},
-      {"empty line at the very end", "H\r\nFRANCE|250|FRA\r\n\r\n",
+       "H\r\nFRANCE|250|FRA\r\n\r\nGERMANY|276|DEU\r\n",
        {"3: empty name" + kEmptyTail}},
-      {"name of blanks and punctuation only", "H\r\n - . |250|FRA\r\n",
+      {"empty line at the very end", "H\r\nFRANCE|250|FRA\r\n\r\n", {"3: empty name" + kEmptyTail}},
+      {"name of blanks and punctuation only",
+       "H\r\n - . |250|FRA\r\n",
        {"2: \" - . \" is empty as QUELVAR compares names" + kEmptyTail}},
-      {"double quote in a name", "H\r\n\"NEW YORK\"|840|USA\r\n",
+      {"double quote in a name",
+       "H\r\n\"NEW YORK\"|840|USA\r\n",
        {"2: \"\"NEW YORK\"\" can never match: it holds a double quote, and a record's field "
         "never does"}},
-      {"both codes missing", "H\r\nCHILE\r\n",
+      {"both codes missing",
+       "H\r\nCHILE\r\n",
        {"2: \"CHILE\": the first code is empty, so QUELVAR writes 999 in its place",
         "2: \"CHILE\": the second code is empty, so QUELVAR writes XXX in its place"}},
-      {"codes of the wrong form", "H\r\nFRANCE|25|FR\r\nSPAIN|7240|E1P\r\n",
+      {"codes of the wrong form",
+       "H\r\nFRANCE|25|FR\r\nSPAIN|7240|E1P\r\n",
        {"2: \"FRANCE\": the first code \"25\" is not three digits",
         "2: \"FRANCE\": the second code \"FR\" is not three letters A to Z",
         "3: \"SPAIN\": the first code \"7240\" is not three digits",
         "3: \"SPAIN\": the second code \"E1P\" is not three letters A to Z"}},
-      {"the no-match codes", "H\r\nATLANTIS|999|XXX\r\n",
+      {"the no-match codes",
+       "H\r\nATLANTIS|999|XXX\r\n",
        {"2: \"ATLANTIS\": the first code 999 is the code of fields that match no entry",
         "2: \"ATLANTIS\": the second code XXX is the code of fields that match no entry"}},
       {"401 entries fit", ManyEntries(401), {}},
       {"as many entries as the table holds fit", ManyEntries(kMaxCountryEntries), {}},
-      {"one line beyond the last entry", ManyEntries(kMaxCountryEntries + 1),
+      {"one line beyond the last entry",
+       ManyEntries(kMaxCountryEntries + 1),
        {"32769: left out: QUELVAR reads at most 32767 entries (lines 2 to 32768)"}},
-      {"several lines beyond the last entry", ManyEntries(kMaxCountryEntries + 3),
+      {"several lines beyond the last entry",
+       ManyEntries(kMaxCountryEntries + 3),
        {"32769: left out, with the 2 lines after it: QUELVAR reads at most 32767 entries (lines "
         "2 to 32768)"}},
   };
@@ -157,7 +165,8 @@ TEST(CheckCountryListTest, FindsTheNamesThatStandInOthersAsACompareWithEachEarli
     table.EntryCount = 1 + static_cast<int>(random() % 60);
     for (int i = 1; i <= table.EntryCount; ++i) {
       const size_t length = random() % 6;
-      for (size_t k = 0; k < length; ++k) table.CountryName[i] += static_cast<char>('A' + random() % 3);
+      for (size_t k = 0; k < length; ++k)
+        table.CountryName[i] += static_cast<char>('A' + random() % 3);
       table.FirstCode[i] = "250";
       table.SecondCode[i] = "FRA";
     }
@@ -212,23 +221,29 @@ TEST(CheckListFileTest, ReportsTheFaultsOfTheFileItself) {
     std::vector<std::string> expected;
   };
   const std::vector<Case> cases = {
-      {"the shipped list with LF line ends", lf_only,
+      {"the shipped list with LF line ends",
+       lf_only,
        {"1: the line is longer than 32,767 bytes, the most a line can hold: QUELVAR stops at "
         "its start with \"Illegal function call\"; the file's lines end with a bare LF (a LF "
         "without a CR before it), which QUELVAR keeps inside a line, so it reads them as one" +
         kMend}},
-      {"a line longer than a text value, with CR LF line ends", too_long_line,
+      {"a line longer than a text value, with CR LF line ends",
+       too_long_line,
        {"3: the line is longer than 32,767 bytes, the most a line can hold: QUELVAR stops at "
         "its start with \"Illegal function call\""}},
-      {"a short list with LF line ends", short_lf_only,
+      {"a short list with LF line ends",
+       short_lf_only,
        {"1: every line ends with a bare LF" + kBareLf +
         "QUELVAR reads the whole file as one line, its header, so the list has no entries and "
-        "every record gets 999 XXX" + kMend}},
-      {"header only", "name|numeric|alpha\r\n",
+        "every record gets 999 XXX" +
+        kMend}},
+      {"header only",
+       "name|numeric|alpha\r\n",
        {"1: the list has no entries, only its header line: QUELVAR gives every record 999 XXX; "
         "put the entries after the header, one a line (NAME|NUMBER|ALPHA-3), each line ending "
         "with CR LF"}},
-      {"header without a line end", "name|numeric|alpha",
+      {"header without a line end",
+       "name|numeric|alpha",
        {"1: the list has no entries, only its header line: QUELVAR gives every record 999 XXX; "
         "put the entries after the header, one a line (NAME|NUMBER|ALPHA-3), each line ending "
         "with CR LF"}},
@@ -238,21 +253,25 @@ TEST(CheckListFileTest, ReportsTheFaultsOfTheFileItself) {
        {"3: the line ends with a bare LF" + kBareLf +
             "QUELVAR reads lines 3 and 4 as one entry, so the entry of line 4 is lost" + kMend,
         "6: \"NIGERIA\" can never match: \"NIGER\" on line 5 stands in it (NIGER in NIGERIA)"}},
-      {"a line added with echo >>", "H\r\nFRANCE|250|FRA\r\nITALY|380|ITA\n",
+      {"a line added with echo >>",
+       "H\r\nFRANCE|250|FRA\r\nITALY|380|ITA\n",
        {"3: the line ends with a bare LF" + kBareLf +
         "QUELVAR keeps the LF in the line, at the end of its last field" + kMend}},
-      {"two lines added with echo >>", "H\r\nFRANCE|250|FRA\r\nITALY|380|ITA\nSPAIN|724|ESP\n",
+      {"two lines added with echo >>",
+       "H\r\nFRANCE|250|FRA\r\nITALY|380|ITA\nSPAIN|724|ESP\n",
        {"3: lines 3 to 4 end with a bare LF" + kBareLf +
         "QUELVAR reads lines 3 and 4 as one entry, so the entry of line 4 is lost" + kMend}},
-      {"several lines in one", "H\r\nA|1|AAA\nB|2|BBB\nC|3|CCC\nD|4|DDD\r\n",
+      {"several lines in one",
+       "H\r\nA|1|AAA\nB|2|BBB\nC|3|CCC\nD|4|DDD\r\n",
        {"2: lines 2 to 4 end with a bare LF" + kBareLf +
         "QUELVAR reads lines 2 to 5 as one entry, so the entries of lines 3 to 5 are lost" +
         kMend}},
-      {"a bare LF in the header", "H\nFRANCE|250|FRA\r\nSPAIN|724|ESP\r\n",
+      {"a bare LF in the header",
+       "H\nFRANCE|250|FRA\r\nSPAIN|724|ESP\r\n",
        {"1: the line ends with a bare LF" + kBareLf +
-        "QUELVAR reads lines 1 and 2 as its header line, so the entry of line 2 is lost" +
-        kMend}},
-      {"CR alone ends a line for both", "H\rFRANCE|250|FRA\rFRANCE|250|FRA\r", 
+        "QUELVAR reads lines 1 and 2 as its header line, so the entry of line 2 is lost" + kMend}},
+      {"CR alone ends a line for both",
+       "H\rFRANCE|250|FRA\rFRANCE|250|FRA\r",
        {"3: \"FRANCE\" is the same name as \"FRANCE\" on line 2 (both FRANCE): it can never "
         "match"}},
       {"a UTF-8 name among code page 850 ones",
@@ -266,18 +285,22 @@ TEST(CheckListFileTest, ReportsTheFaultsOfTheFileItself) {
        {"3: \"\xC5\x81odz\" is written in UTF-8, the list's other names in code page 850: "
         // Upper case works on the bytes the code page lacks as well: 81h is
         // the code page's u with diaeresis.
-        "QUELVAR compares it as \xC5\x9A" "ODZ (a character code page 850 lacks stays as its UTF-8 "
+        "QUELVAR compares it as \xC5\x9A"
+        "ODZ (a character code page 850 lacks stays as its UTF-8 "
         "bytes, so only a field in UTF-8 can match it), but an editor shows either this name or "
         "the others wrongly and may spoil them when it saves; write it in code page 850 like "
         "the rest"}},
       {"UTF-8 names in a list that is otherwise ASCII",
-       "H\r\nFRANCE|250|FRA\r\n\xC3\x96sterreich|040|AUT\r\n", {}},
-      {"no header: the first entry is skipped", "FRANCE|250|FRA\r\nSPAIN|724|ESP\r\n",
+       "H\r\nFRANCE|250|FRA\r\n\xC3\x96sterreich|040|AUT\r\n",
+       {}},
+      {"no header: the first entry is skipped",
+       "FRANCE|250|FRA\r\nSPAIN|724|ESP\r\n",
        {"1: the first line looks like an entry (\"FRANCE\")" + kHeaderIsEntry}},
       {"an entry's codes once compared, and a fourth field",
        "Germany | 276 | d.e.u |Europe\r\nSPAIN|724|ESP\r\n",
        {"1: the first line looks like an entry (\"Germany \")" + kHeaderIsEntry}},
-      {"an entry alone", "FRANCE|250|FRA\r\n",
+      {"an entry alone",
+       "FRANCE|250|FRA\r\n",
        {"1: the list has no entries, only its header line: QUELVAR gives every record 999 XXX; "
         "put the entries after the header, one a line (NAME|NUMBER|ALPHA-3), each line ending "
         "with CR LF",
@@ -288,8 +311,7 @@ TEST(CheckListFileTest, ReportsTheFaultsOfTheFileItself) {
       {"the entry is a header holding a bare LF",
        "FRANCE|250|FRA\nSPAIN|724|ESP\r\nITALY|380|ITA\r\n",
        {"1: the line ends with a bare LF" + kBareLf +
-        "QUELVAR reads lines 1 and 2 as its header line, so the entry of line 2 is lost" +
-        kMend}},
+        "QUELVAR reads lines 1 and 2 as its header line, so the entry of line 2 is lost" + kMend}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(FileReport(c.bytes), c.expected) << c.label;
@@ -302,8 +324,10 @@ TEST(PlaceLinesTest, CountsLinesAsAnEditorDoes) {
   const ListLines placed = PlaceLines({"H", "A\nB", "C\n\rD", "E\n\r\nF", "G\n"});
   EXPECT_EQ(placed.starts, (std::vector<int>{1, 2, 4, 7, 10}));
   std::vector<std::vector<int>> lfs;
-  for (const ListLines::BareLf& lf : placed.bare_lfs) lfs.push_back({lf.line, lf.editor_line, lf.last});
-  EXPECT_EQ(lfs, (std::vector<std::vector<int>>{{2, 2, 0}, {3, 4, 0}, {4, 7, 0}, {4, 8, 0}, {5, 10, 1}}));
+  for (const ListLines::BareLf& lf : placed.bare_lfs)
+    lfs.push_back({lf.line, lf.editor_line, lf.last});
+  EXPECT_EQ(
+      lfs, (std::vector<std::vector<int>>{{2, 2, 0}, {3, 4, 0}, {4, 7, 0}, {4, 8, 0}, {5, 10, 1}}));
   EXPECT_EQ(placed.EditorLine(6), 11);  // past the last line, counted on
 }
 

@@ -20,8 +20,7 @@
 // message per fault in `errors`, each "LINE: text" with the source line:
 // faults of the source's form, and those of the list it would make (what
 // CheckCountryList finds, and more entries than the table holds).
-std::vector<std::string> MakeCountryList(std::string_view source,
-                                         std::vector<std::string>& errors);
+std::vector<std::string> MakeCountryList(std::string_view source, std::vector<std::string>& errors);
 
 // One entry of a source: its name in code page 850, its codes, the name of
 // its section ("" before the first) and its source line.
@@ -42,13 +41,14 @@ struct StopWord {
 };
 
 struct CountrySource {
-  std::string header;  // code page 850
+  std::string header;                // code page 850
   std::vector<SourceEntry> entries;  // in source order
   std::vector<StopWord> stop_words;  // in source order
 };
 
 // Parses `source` as MakeCountryList reads it, without ordering or checking
-// the list; the lines of the section named kStopWordsSection are stop words. Returns false with the faults of its form in `errors`.
+// the list; the lines of the section named kStopWordsSection are stop words. Returns false with the
+// faults of its form in `errors`.
 bool ParseCountrySource(std::string_view source, CountrySource& parsed,
                         std::vector<std::string>& errors);
 

@@ -72,12 +72,15 @@ TEST(MakeCountryListTest, OrdersBySectionThenLongerNameFirst) {
 TEST(ParseCountrySourceTest, StopWordsAreNoEntries) {
   CountrySource parsed;
   std::vector<std::string> errors;
-  ASSERT_TRUE(ParseCountrySource("header: H\n[stop words]\n  SANTA MARÍA   # a place\n"
-                                 "[countries]\nPERU|604|PER\n",
-                                 parsed, errors))
+  ASSERT_TRUE(
+      ParseCountrySource("header: H\n[stop words]\n  SANTA MARÍA   # a place\n"
+                         "[countries]\nPERU|604|PER\n",
+                         parsed, errors))
       << errors.front();
   ASSERT_EQ(parsed.stop_words.size(), 1u);
-  EXPECT_EQ(parsed.stop_words[0].text, "SANTA MAR\xd6" "A");  // code page 850
+  EXPECT_EQ(parsed.stop_words[0].text,
+            "SANTA MAR\xd6"
+            "A");  // code page 850
   EXPECT_EQ(parsed.stop_words[0].line, 3);
   ASSERT_EQ(parsed.entries.size(), 1u);
   EXPECT_EQ(parsed.entries[0].name, "PERU");
@@ -101,35 +104,46 @@ TEST(MakeCountryListTest, RefusesEachFault) {
   };
   const std::vector<Case> cases = {
       {"no header", "FRANCE|250|FRA\n", {"1: no \"header:\" line gives the list's first line"}},
-      {"two headers", "header: A\nheader: B\n",
+      {"two headers",
+       "header: A\nheader: B\n",
        {"2: a second header line (the first is on line 1)"}},
       {"unclosed section", "header: H\n[places\n", {"2: a section line is [name]"}},
-      {"two fields", "header: H\nFRANCE|250\n",
+      {"two fields",
+       "header: H\nFRANCE|250\n",
        {"2: an entry is NAME | NUMERIC | ALPHA-3, three fields"}},
-      {"four fields", "header: H\nFRANCE|250|FRA|EUROPE\n",
+      {"four fields",
+       "header: H\nFRANCE|250|FRA|EUROPE\n",
        {"2: an entry is NAME | NUMERIC | ALPHA-3, three fields"}},
       {"empty name", "header: H\n  |250|FRA\n", {"2: the name is empty"}},
-      {"codes of the wrong form", "header: H\nFRANCE|25|fra\n",
+      {"codes of the wrong form",
+       "header: H\nFRANCE|25|fra\n",
        {"2: the numeric code \"25\" is not three digits other than 999",
         "2: the alpha-3 code \"fra\" is not three letters A to Z other than XXX"}},
-      {"the no-match codes", "header: H\nATLANTIS|999|XXX\n",
+      {"the no-match codes",
+       "header: H\nATLANTIS|999|XXX\n",
        {"2: the numeric code \"999\" is not three digits other than 999",
         "2: the alpha-3 code \"XXX\" is not three letters A to Z other than XXX"}},
-      {"a letter code page 850 lacks", "header: H\nŁÓDŹ|616|POL\n",
+      {"a letter code page 850 lacks",
+       "header: H\nŁÓDŹ|616|POL\n",
        {"2: the name \"ŁÓDŹ\" holds a character that code page 850 lacks"}},
       {"contained across sections, with source lines",
        "header: H\n[a]\nNIGER|562|NER\n[b]\nNIGERIA|566|NGA\n",
        {"5: \"NIGERIA\" can never match: \"NIGER\" on line 3 stands in it (NIGER in NIGERIA)"}},
-      {"duplicate once compared", "header: H\nU.S.A.|840|USA\nUSA|840|USA\n",
+      {"duplicate once compared",
+       "header: H\nU.S.A.|840|USA\nUSA|840|USA\n",
        {"3: \"USA\" is the same name as \"U.S.A.\" on line 2 (both USA): it can never match"}},
-      {"double quote in a name", "header: H\n\"TEXAS\"|840|USA\n",
+      {"double quote in a name",
+       "header: H\n\"TEXAS\"|840|USA\n",
        {"2: \"\"TEXAS\"\" can never match: it holds a double quote, and a record's field never "
         "does"}},
-      {"a stop word with codes", "header: H\n[stop words]\nSANTA MARIA|840|USA\n",
+      {"a stop word with codes",
+       "header: H\n[stop words]\nSANTA MARIA|840|USA\n",
        {"3: a stop word has no codes"}},
-      {"a stop word code page 850 lacks", "header: H\n[stop words]\nŁÓDŹ\n",
+      {"a stop word code page 850 lacks",
+       "header: H\n[stop words]\nŁÓDŹ\n",
        {"3: the stop word \"ŁÓDŹ\" holds a character that code page 850 lacks"}},
-      {"more entries than the table holds", too_many,
+      {"more entries than the table holds",
+       too_many,
        {"32769: this entry would be number 32768 of the list, which holds at most 32767 (32768 "
         "in all)"}},
   };

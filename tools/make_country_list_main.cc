@@ -67,8 +67,7 @@ int main(int argc, char** argv) {
   } catch (const RunError& error) {
     CloseQuietly();
     const std::string message(ErrorMessage(error.number));
-    std::fprintf(stderr, "%s: %s: %s (error %d)\n", kProgram, stage, message.c_str(),
-                 error.number);
+    std::fprintf(stderr, "%s: %s: %s (error %d)\n", kProgram, stage, message.c_str(), error.number);
     return 1;
   }
   return 0;

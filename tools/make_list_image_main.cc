@@ -78,7 +78,8 @@ int main(int argc, char** argv) {
 
     stage = argv[2];
     OpenTextFile(source_path, kSourceChannel, FileMode::kOutput);
-    WriteLine(kSourceChannel, "// Made by make-list-image from the shipped country list; do not edit.");
+    WriteLine(kSourceChannel,
+              "// Made by make-list-image from the shipped country list; do not edit.");
     WriteLine(kSourceChannel, "#include <string_view>");
     WriteLine(kSourceChannel, "");
     WriteLine(kSourceChannel, "std::string_view BuiltListImage() {");
@@ -91,8 +92,7 @@ int main(int argc, char** argv) {
     std::printf("%s: %zu bytes for %d entries\n", argv[2], built.size(), table.EntryCount);
   } catch (const RunError& error) {
     const std::string message(ErrorMessage(error.number));
-    std::fprintf(stderr, "%s: %s: %s (error %d)\n", kProgram, stage, message.c_str(),
-                 error.number);
+    std::fprintf(stderr, "%s: %s: %s (error %d)\n", kProgram, stage, message.c_str(), error.number);
     return 1;
   }
   return 0;

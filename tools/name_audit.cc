@@ -93,17 +93,17 @@ bool MatchesInsideWord(std::string_view written, std::string_view field, std::st
   for (size_t at = field.find(name); at != std::string_view::npos; at = field.find(name, at + 1)) {
     const size_t first = PieceAt(pieces, at);
     const size_t last = PieceAt(pieces, at + name.size() - 1);
-    const bool starts_inside = pieces[first].out_begin != at ||
-                               (letter(first) && first > 0 && letter(first - 1));
-    const bool ends_inside = pieces[last].out_end != at + name.size() ||
-                             (letter(last) && letter(last + 1));
+    const bool starts_inside =
+        pieces[first].out_begin != at || (letter(first) && first > 0 && letter(first - 1));
+    const bool ends_inside =
+        pieces[last].out_end != at + name.size() || (letter(last) && letter(last + 1));
     if (!starts_inside && !ends_inside) return false;
   }
   return true;
 }
 
-NameAudit::NameAudit(const CountryTable& table, const CountryTable& as_read,
-                     const ListLines& lines, const KnownNames& known, const RunSettings& layout)
+NameAudit::NameAudit(const CountryTable& table, const CountryTable& as_read, const ListLines& lines,
+                     const KnownNames& known, const RunSettings& layout)
     : table_(table),
       as_read_(as_read),
       lines_(lines),
@@ -232,8 +232,7 @@ std::vector<std::string> NameAudit::Report(bool all) const {
   };
   lines.push_back("total\t" + counted(records_, "record") + '\t' +
                   counted(static_cast<int64_t>(fields_.size()), "field") + '\t' +
-                  std::to_string(records_in_[0]) + " unmatched\t" +
-                  std::to_string(records_in_[1]) + " suspect\t" +
-                  std::to_string(records_in_[2]) + " empty");
+                  std::to_string(records_in_[0]) + " unmatched\t" + std::to_string(records_in_[1]) +
+                  " suspect\t" + std::to_string(records_in_[2]) + " empty");
   return lines;
 }

@@ -77,11 +77,10 @@ TEST(CountryFieldAsWrittenTest, IsWhatTheExtractionNormalises) {
     std::string record;
     const int length = static_cast<int>(random() % 14);
     for (int k = 0; k < length; ++k) record += alphabet[random() % alphabet.size()];
-    const RunSettings layout =
-        round % 5 == 0 ? Fixed(static_cast<int16_t>(1 + random() % 8),
-                               static_cast<int16_t>(random() % 8))
-                       : Delimited(delimiters[random() % delimiters.size()],
-                                   static_cast<int16_t>(1 + random() % 5));
+    const RunSettings layout = round % 5 == 0 ? Fixed(static_cast<int16_t>(1 + random() % 8),
+                                                      static_cast<int16_t>(random() % 8))
+                                              : Delimited(delimiters[random() % delimiters.size()],
+                                                          static_cast<int16_t>(1 + random() % 5));
     const std::string_view written = CountryFieldAsWritten(record, layout);
     ASSERT_EQ(NormalizeCountryName(written, RecordTranslation), Normalised(record, layout))
         << "record \"" << record << "\" delimiter \"" << layout.FieldDelimiter << "\" field "
@@ -102,17 +101,21 @@ TEST(MatchesInsideWordTest, LooksAtTheWordsOfTheFieldAsWritten) {
       {"Costa Rica", "COSTARICA", false},
       {"Guinea-Bissau", "GUINEA", false},  // the hyphen ends a word
       {"Cote d'Ivoire", "IVOIRE", false},
-      {"France2", "FRANCE", false},  // a digit is no letter
-      {"Jerusalem", "USA", true},   // inside, at neither edge
-      {"Romania", "OMAN", true},    // starts inside
-      {"Nigeria", "NIGER", true},   // ends inside
+      {"France2", "FRANCE", false},     // a digit is no letter
+      {"Jerusalem", "USA", true},       // inside, at neither edge
+      {"Romania", "OMAN", true},        // starts inside
+      {"Nigeria", "NIGER", true},       // ends inside
       {"Congo Managua", "OMAN", true},  // across words, starting inside one
       {"Nordkorea", "KOREA", true},
       {"Germanyville, Germany", "GERMANY", false},  // the second place is a whole word
-      {"\x8Fland", "LAND", true},          // code page 850 Å is a letter
-      {"\xC3\x85land", "LAND", true},      // and so is Å in UTF-8
-      {"Gro\xC3\x9F" "britannien", "BRITANNIEN", true},
-      {"\xC2\xBB" "France\xC2\xAB", "FRANCE", false},  // « » are no letters
+      {"\x8Fland", "LAND", true},                   // code page 850 Å is a letter
+      {"\xC3\x85land", "LAND", true},               // and so is Å in UTF-8
+      {"Gro\xC3\x9F"
+       "britannien",
+       "BRITANNIEN", true},
+      {"\xC2\xBB"
+       "France\xC2\xAB",
+       "FRANCE", false},     // « » are no letters
       {"France", "", true},  // an empty name matches without a letter
   };
   for (const Case& c : cases) {
@@ -132,12 +135,15 @@ struct Fixture {
 
   Fixture()
       : Fixture(KnownNames("# alpha2 lang kind name source\n"
-                           "KR\tde\tcldr\tS\xC3\xBC" "dkorea\ttest\n"
+                           "KR\tde\tcldr\tS\xC3\xBC"
+                           "dkorea\ttest\n"
                            "KP\tde\tcldr\tNordkorea\ttest\n"
                            "FR\ten\tcldr\tFrance\ttest\n",
                            "KR\tKOR\t410\tSouth Korea\nKP\tPRK\t408\tNorth Korea\n"
                            "FR\tFRA\t250\tFrance\n"),
-                {{"FRANCE", "250", "FRA"}, {"KOREA", "410", "KOR"}, {"GERMANY", "276", "DEU"},
+                {{"FRANCE", "250", "FRA"},
+                 {"KOREA", "410", "KOR"},
+                 {"GERMANY", "276", "DEU"},
                  {"USA", "840", "USA"}}) {}
 
   // The list of `entries` (name, numeric, alpha-3), in this order.
@@ -178,8 +184,10 @@ TEST(NameAuditTest, ReportsEachGroupOfASmallList) {
        Fixed(7, 12),
        {Record("Smith", "Ruritania"), Record("Jones", "France"), Record("Brown", "Jerusalem"),
         Record("Smith", ""), Record("Grey", "France"), "", "   ",
-        Record("Black", "S\x81" "dkorea"), Record("White", " Ruritania"),
-        Record("Green", " - .")},
+        Record("Black",
+               "S\x81"
+               "dkorea"),
+        Record("White", " Ruritania"), Record("Green", " - .")},
        false,
        {"unmatched\t2\tRuritania\t999 XXX\t-\t-\t1", "suspect\t1\tJerusalem\t840 USA\t5\tUSA\t3",
         "empty\t1\t\t-\t-\t-\t4", "empty\t1\t- .\t-\t-\t-\t10",
@@ -188,13 +196,17 @@ TEST(NameAuditTest, ReportsEachGroupOfASmallList) {
        Delimited(",", 3),
        {"\"A\",\"Lyon\",\"France\"", "\"B\",\"Seoul\",\"Nordkorea\"", "\"C\",\"x\",\"\"",
         "\"D\",\"Paris\",\"France\"", "\"E\",\"Bonn\",\"GERMANY\"",
-        "\"F\",\"Busan\",\"S\xC3\xBC" "dkorea\"",
-        "\"G\",\"Nice\",\"\xC2\xBB" "France\xC2\xAB\""},
+        "\"F\",\"Busan\",\"S\xC3\xBC"
+        "dkorea\"",
+        "\"G\",\"Nice\",\"\xC2\xBB"
+        "France\xC2\xAB\""},
        true,
        {"suspect\t1\tNordkorea\t410 KOR\t3\tKOREA\t2", "empty\t1\t\t-\t-\t-\t3",
         "matched\t2\tFrance\t250 FRA\t2\tFRANCE\t1", "matched\t1\tGERMANY\t276 DEU\t4\tGERMANY\t5",
-        "matched\t1\tS\xC3\xBC" "dkorea\t410 KOR\t3\tKOREA\t6",
-        "matched\t1\t\xC2\xBB" "France\xC2\xAB\t250 FRA\t2\tFRANCE\t7",
+        "matched\t1\tS\xC3\xBC"
+        "dkorea\t410 KOR\t3\tKOREA\t6",
+        "matched\t1\t\xC2\xBB"
+        "France\xC2\xAB\t250 FRA\t2\tFRANCE\t7",
         "total\t7 records\t6 fields\t0 unmatched\t1 suspect\t1 empty"}},
       {"whole lines, control bytes shown as pictures",
        RunSettings(),
@@ -241,18 +253,19 @@ TEST(NameAuditTest, EntryLinesAreTheEditorsLines) {
 TEST(NameAuditTest, FirstLinesAreTheEditorsLinesOfTheMailingList) {
   Fixture f;
   NameAudit audit(f.table, f.as_read, f.lines, f.known, Delimited(",", 2));
-  for (const char* record : {"a,Ruritania\nb,x", "", "  ", "c,France", "d,Ruritania", "e,Atlantis",
-                             "f,France\rg"}) {
+  for (const char* record :
+       {"a,Ruritania\nb,x", "", "  ", "c,France", "d,Ruritania", "e,Atlantis", "f,France\rg"}) {
     audit.Add(record);
   }
-  EXPECT_EQ(audit.Report(true),
-            (std::vector<std::string>{
-                "unmatched\t1\tAtlantis\t999 XXX\t-\t-\t7",
-                "unmatched\t1\tRuritania\t999 XXX\t-\t-\t6",
-                "unmatched\t1\tRuritania\xE2\x97\x99" "b\t999 XXX\t-\t-\t1",
-                "matched\t1\tFrance\t250 FRA\t2\tFRANCE\t5",
-                "matched\t1\tFrance\xE2\x99\xAAg\t250 FRA\t2\tFRANCE\t8",
-                "total\t5 records\t5 fields\t3 unmatched\t0 suspect\t0 empty"}));
+  EXPECT_EQ(
+      audit.Report(true),
+      (std::vector<std::string>{"unmatched\t1\tAtlantis\t999 XXX\t-\t-\t7",
+                                "unmatched\t1\tRuritania\t999 XXX\t-\t-\t6",
+                                "unmatched\t1\tRuritania\xE2\x97\x99"
+                                "b\t999 XXX\t-\t-\t1",
+                                "matched\t1\tFrance\t250 FRA\t2\tFRANCE\t5",
+                                "matched\t1\tFrance\xE2\x99\xAAg\t250 FRA\t2\tFRANCE\t8",
+                                "total\t5 records\t5 fields\t3 unmatched\t0 suspect\t0 empty"}));
 }
 
 // The column check sees the file as QUELVAR reads it: the byte order mark is
@@ -260,13 +273,12 @@ TEST(NameAuditTest, FirstLinesAreTheEditorsLinesOfTheMailingList) {
 // an editor counts them (a LF alone inside a record ends an editor's line).
 TEST(NameAuditTest, ColumnWarningReadsTheFieldsAsTheRecordLoop) {
   ScratchDir dir;
-  const std::string path = dir.Write(
-      "list.csv",
-      "\xEF\xBB\xBF"
-      "anna@example.org,France\r\n"
-      "\r\n"
-      "x\ny,+33 1 23 45 67 89\r\n"
-      "Bo,,Spain\r\n");
+  const std::string path = dir.Write("list.csv",
+                                     "\xEF\xBB\xBF"
+                                     "anna@example.org,France\r\n"
+                                     "\r\n"
+                                     "x\ny,+33 1 23 45 67 89\r\n"
+                                     "Bo,,Spain\r\n");
   const Fixture f;
   const auto warning = [&](int16_t field) {
     NameAudit audit(f.table, f.as_read, f.lines, f.known, Delimited(",", field));
@@ -285,7 +297,9 @@ TEST(NameAuditTest, ColumnWarningReadsTheFieldsAsTheRecordLoop) {
 TEST(NameAuditTest, CountsWhatTheWarningsNeed) {
   Fixture f;
   NameAudit audit(f.table, f.as_read, f.lines, f.known, RunSettings());
-  for (const char* record : {"S\xC3\xBC" "dkorea", "France\nGermany", "plain", "M\x81nchen"}) {
+  for (const char* record : {"S\xC3\xBC"
+                             "dkorea",
+                             "France\nGermany", "plain", "M\x81nchen"}) {
     audit.Add(record);
   }
   EXPECT_EQ(audit.Records(), 4);
@@ -315,11 +329,12 @@ TEST(NameAuditTest, SuspectWhenTheWordsNameAnotherCountry) {
       "US\tUSA\t840\tUnited States\nDE\tDEU\t276\tGermany\nIT\tITA\t380\tItaly\n"
       "LB\tLBN\t422\tLebanon\nJP\tJPN\t392\tJapan\n";
   KnownNames known(corpus, countries);
-  known.AddPlaces("US\tJersey City\tNew Jersey\t292449\nUS\tLebanon\tPennsylvania\t25000\n"
-                  "DE\tBerlin\t\t3426354\nUS\tBerlin\tConnecticut\t20000\n"
-                  "IT\tPalermo\t\t672175\nJP\tFukuoka\t\t1392289\n",
-                  "US\tPennsylvania, United States\tiso-codes 4.15.0 iso_3166-2 US-PA\n"
-                  "US\tNew Jersey, United States\tiso-codes 4.15.0 iso_3166-2 US-NJ\n");
+  known.AddPlaces(
+      "US\tJersey City\tNew Jersey\t292449\nUS\tLebanon\tPennsylvania\t25000\n"
+      "DE\tBerlin\t\t3426354\nUS\tBerlin\tConnecticut\t20000\n"
+      "IT\tPalermo\t\t672175\nJP\tFukuoka\t\t1392289\n",
+      "US\tPennsylvania, United States\tiso-codes 4.15.0 iso_3166-2 US-PA\n"
+      "US\tNew Jersey, United States\tiso-codes 4.15.0 iso_3166-2 US-NJ\n");
   // Entries in the order that gives the fields below these codes.
   const Fixture f(std::move(known), {{"JERSEY", "832", "JEY"},
                                      {"UNITED STATES", "840", "USA"},
@@ -333,8 +348,8 @@ TEST(NameAuditTest, SuspectWhenTheWordsNameAnotherCountry) {
   };
   const std::vector<Case> cases = {
       {"Jersey City, NJ, United States of America", "suspect"},  // coded JEY
-      {"N. Ireland", "suspect"},                                  // N stands in other names
-      {"Fukuoka", "suspect"},                                     // a town of Japan
+      {"N. Ireland", "suspect"},                                 // N stands in other names
+      {"Fukuoka", "suspect"},                                    // a town of Japan
       {"Berlin, Germany", "matched"},  // a town of Germany (and of the US)
       {"Palermo, Italia", "matched"},
       {"Lebanon, PA, United States", "matched"},  // a town and a state of the US

@@ -92,14 +92,17 @@ bool NameCorpus::Parse(std::string_view countries_tsv, std::string_view names_ts
     errors.push_back(std::string(file) + ":" + std::to_string(line) + ": " + text);
   };
   ForEachRow(countries_tsv, [&](std::vector<std::string>& c, int line) {
-    if (c.size() != 4) return fault(kCorpusCountriesFile, line, "a row is alpha2, alpha3, numeric, name");
-    if (by_alpha2_.contains(c[0])) return fault(kCorpusCountriesFile, line, "a second row for " + c[0]);
+    if (c.size() != 4)
+      return fault(kCorpusCountriesFile, line, "a row is alpha2, alpha3, numeric, name");
+    if (by_alpha2_.contains(c[0]))
+      return fault(kCorpusCountriesFile, line, "a second row for " + c[0]);
     by_alpha2_[c[0]] = static_cast<int>(countries.size());
     by_codes_[c[2] + "|" + c[1]] = static_cast<int>(countries.size());
     countries.push_back({c[0], c[1], c[2], c[3]});
   });
   ForEachRow(names_tsv, [&](std::vector<std::string>& c, int line) {
-    if (c.size() != 5) return fault(kCorpusNamesFile, line, "a row is alpha2, lang, kind, name, source");
+    if (c.size() != 5)
+      return fault(kCorpusNamesFile, line, "a row is alpha2, lang, kind, name, source");
     if (!by_alpha2_.contains(c[0])) return fault(kCorpusNamesFile, line, "no country " + c[0]);
     if (!LanguageCode(c[1])) return fault(kCorpusNamesFile, line, "no language " + c[1]);
     if (!OneOf(c[2], kKinds)) return fault(kCorpusNamesFile, line, "no kind " + c[2]);
@@ -107,7 +110,8 @@ bool NameCorpus::Parse(std::string_view countries_tsv, std::string_view names_ts
   });
   ForEachRow(subdivisions_tsv, [&](std::vector<std::string>& c, int line) {
     if (c.size() != 3) return fault(kCorpusSubdivisionsFile, line, "a row is alpha2, text, source");
-    if (!by_alpha2_.contains(c[0])) return fault(kCorpusSubdivisionsFile, line, "no country " + c[0]);
+    if (!by_alpha2_.contains(c[0]))
+      return fault(kCorpusSubdivisionsFile, line, "no country " + c[0]);
     subdivisions.push_back({c[0], c[1], c[2], {}});
   });
   std::map<std::string, std::vector<std::pair<std::string, std::string>>> by_first_word;

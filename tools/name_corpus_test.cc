@@ -175,7 +175,8 @@ TEST_F(NameCorpusTest, ShippedListCodesTheCorpus) {
     ASSERT_TRUE(ParseCountrySource(ReadBytes(kCountries / "country_list.src"), source, errors));
     for (const SourceEntry& e : source.entries) {
       const int country = corpus_->CountryOfCodes(e.numeric, e.alpha);
-      if (e.section == "frequent" && country >= 0) frequent.insert(corpus_->countries[country].alpha2);
+      if (e.section == "frequent" && country >= 0)
+        frequent.insert(corpus_->countries[country].alpha2);
     }
   }
   std::vector<std::string> frequent_missed;
@@ -189,7 +190,8 @@ TEST_F(NameCorpusTest, ShippedListCodesTheCorpus) {
     const std::string got = list.Codes(cp850);
     const std::string got_utf8 = list.Codes(n.name);
     const bool ok = got == want, miss = got == "999 XXX";
-    const std::string shown = n.alpha2 + " " + n.lang + " " + n.kind + " \"" + n.name + "\" -> " + got;
+    const std::string shown =
+        n.alpha2 + " " + n.lang + " " + n.kind + " \"" + n.name + "\" -> " + got;
     if (n.kind == "cldr" && seven(n.lang)) {
       cldr[n.lang].Count(ok, miss);
       cldr_all.Count(ok, miss);
@@ -262,11 +264,13 @@ TEST_F(NameCorpusTest, ShippedListCodesTheCorpus) {
   EXPECT_EQ(utf8_non_ascii.right, [&] {
     int right = 0;
     for (const Name& n : names) {
-      if (CorpusNameInCp850(n.name) != n.name) right += list.Codes(CorpusNameInCp850(n.name)) == CodesOf(n.alpha2);
+      if (CorpusNameInCp850(n.name) != n.name)
+        right += list.Codes(CorpusNameInCp850(n.name)) == CodesOf(n.alpha2);
     }
     return right;
   }()) << "the UTF-8 forms are coded as well as their code page 850 forms";
-  EXPECT_EQ(subdivision_wrongs, std::vector<std::string>{}) << "subdivisions with a third country's codes";
+  EXPECT_EQ(subdivision_wrongs, std::vector<std::string>{})
+      << "subdivisions with a third country's codes";
   EXPECT_LE(changed.size(), kMaxNamesLost);
 }
 
@@ -291,7 +295,8 @@ TEST_F(NameCorpusTest, TownsGetNoOtherCountrysCodes) {
     const std::string town = CorpusNameInCp850(t.name);
     const std::string got = list.Codes(town);
     alone.Count(got == want, got == "999 XXX");
-    if (got != want && got != "999 XXX") alone_wrongs.push_back(t.alpha2 + " \"" + t.name + "\" -> " + got);
+    if (got != want && got != "999 XXX")
+      alone_wrongs.push_back(t.alpha2 + " \"" + t.name + "\" -> " + got);
     for (const auto& [name, utf8] : names_of[t.alpha2]) {
       // A name the list does not code leaves the town alone.
       if (list.Codes(name) != want) continue;
@@ -321,7 +326,8 @@ TEST_F(NameCorpusTest, TownsGetNoOtherCountrysCodes) {
   const auto show = [](const char* what, const std::vector<std::string>& wrongs) {
     std::printf("%s with another country's codes: %zu%s\n", what, wrongs.size(),
                 wrongs.size() > kShown ? " (the first shown)" : "");
-    for (size_t i = 0; i < wrongs.size() && i < kShown; ++i) std::printf("  %s\n", wrongs[i].c_str());
+    for (size_t i = 0; i < wrongs.size() && i < kShown; ++i)
+      std::printf("  %s\n", wrongs[i].c_str());
   };
   show("Towns alone", alone_wrongs);
   show("\"Town, Country\"", country_wrongs);
@@ -418,31 +424,53 @@ TEST_F(NameCorpusTest, FieldsThatHoldAnotherCountrysNameGetTheirOwn) {
   // country's name, and names the list before this one coded wrongly.
   LoadedList list(kCountries / "Country.Lst");
   const std::vector<std::pair<std::string, std::string>> fields = {
-      {"Atlanta, Georgia, USA", "840 USA"},      {"Germantown, MD, USA", "840 USA"},
+      {"Atlanta, Georgia, USA", "840 USA"},
+      {"Germantown, MD, USA", "840 USA"},
       {"Atlanta, Georgia, United States", "840 USA"},
       {"Atlanta, Georgia, Estados Unidos", "840 USA"},
       {"Savannah, Georgia, Vereinigte Staaten", "840 USA"},
-      {"Lebanon, PA, United States", "840 USA"}, {"Jersey City, United States", "840 USA"},
-      {"Baltimore, United States", "840 USA"},   {"Okazaki, Japan", "392 JPN"},
-      {"Argenteuil, France", "250 FRA"},         {"Villa Alemana, Chile", "152 CHL"},
-      {"Portugalete, Spain", "724 ESP"},         {"Fukuoka", "392 JPN"},
-      {"Milwaukee", "840 USA"},                  {"Busan", "410 KOR"},
-      {"Lusaka", "894 ZMB"},                     {"Lausanne", "756 CHE"},
-      {"Perugia", "380 ITA"},                    {"Cundinamarca, Colombia", "170 COL"},
-      {"N. Ireland", "826 GBR"},                 {"Nordirland", "826 GBR"},
-      {"Slovensko", "703 SVK"},                  {"Korea, North", "408 PRK"},
-      {"Frankreich", "250 FRA"},                 {"Kanada", "124 CAN"},
-      {"Japon", "392 JPN"},                      {"Mexiko", "484 MEX"},
-      {"Russland", "643 RUS"},                   {"Stati Uniti", "840 USA"},
-      {"EE.UU.", "840 USA"},                     {"Pays-Bas", "528 NLD"},
-      {"Griechenland", "300 GRC"},               {"México", "484 MEX"},
-      {"Dinamarca", "208 DNK"},                  {"Sverige", "752 SWE"},
-      {"Norge", "578 NOR"},                      {"Suomi", "246 FIN"},
-      {"Polska", "616 POL"},                     {"Magyarország", "348 HUN"},
-      {"Türkiye", "792 TUR"},                    {"Weißrussland", "112 BLR"},
-      {"Holland", "528 NLD"},                    {"Holanda", "528 NLD"},
-      {"Zaire", "180 COD"},                      {"Burma", "104 MMR"},
-      {"San Juan, Puerto Rico, USA", "630 PRI"}, {"Guadeloupe, France", "312 GLP"},
+      {"Lebanon, PA, United States", "840 USA"},
+      {"Jersey City, United States", "840 USA"},
+      {"Baltimore, United States", "840 USA"},
+      {"Okazaki, Japan", "392 JPN"},
+      {"Argenteuil, France", "250 FRA"},
+      {"Villa Alemana, Chile", "152 CHL"},
+      {"Portugalete, Spain", "724 ESP"},
+      {"Fukuoka", "392 JPN"},
+      {"Milwaukee", "840 USA"},
+      {"Busan", "410 KOR"},
+      {"Lusaka", "894 ZMB"},
+      {"Lausanne", "756 CHE"},
+      {"Perugia", "380 ITA"},
+      {"Cundinamarca, Colombia", "170 COL"},
+      {"N. Ireland", "826 GBR"},
+      {"Nordirland", "826 GBR"},
+      {"Slovensko", "703 SVK"},
+      {"Korea, North", "408 PRK"},
+      {"Frankreich", "250 FRA"},
+      {"Kanada", "124 CAN"},
+      {"Japon", "392 JPN"},
+      {"Mexiko", "484 MEX"},
+      {"Russland", "643 RUS"},
+      {"Stati Uniti", "840 USA"},
+      {"EE.UU.", "840 USA"},
+      {"Pays-Bas", "528 NLD"},
+      {"Griechenland", "300 GRC"},
+      {"México", "484 MEX"},
+      {"Dinamarca", "208 DNK"},
+      {"Sverige", "752 SWE"},
+      {"Norge", "578 NOR"},
+      {"Suomi", "246 FIN"},
+      {"Polska", "616 POL"},
+      {"Magyarország", "348 HUN"},
+      {"Türkiye", "792 TUR"},
+      {"Weißrussland", "112 BLR"},
+      {"Holland", "528 NLD"},
+      {"Holanda", "528 NLD"},
+      {"Zaire", "180 COD"},
+      {"Burma", "104 MMR"},
+      {"San Juan, Puerto Rico, USA", "630 PRI"},
+      {"Guadeloupe, France", "312 GLP"},
   };
   for (const auto& [field, codes] : fields) {
     EXPECT_EQ(list.Codes(CorpusNameInCp850(field)), codes) << field;
@@ -453,13 +481,21 @@ TEST_F(NameCorpusTest, WordsAndPlacesOfOtherCountriesGetNoCodes) {
   // Fields of real addresses that name a place, not a country: a stem that
   // stands in one would send the mail to the country it was chosen for.
   LoadedList list(kCountries / "Country.Lst");
-  const std::vector<std::string> fields = {
-      "Santa Maria",  "Marin County",  "Menorca",        "Ocean Springs", "Rio Verde",
-      "Caribbean",    "Dutch Harbor",  "Santa Elena",    "Zealand",       "Grenade",
-      "San Francisco", "Saint Helier", "Islas Galapagos", "Saint-Pierre", "Norfolk",
-      "Wallis",       "Saint Vincent", "Santa Lucia",    "Granada",       "Prince Edward Island",
-      "St. Helens",   "Saint Hubert",  "Martinsville",   "Helena",        "Guernica",
-      "Cambo-les-Bains", "Cameron",    "Caledonia",      "Gambier",       "Barth"};
+  const std::vector<std::string> fields = {"Santa Maria",     "Marin County",
+                                           "Menorca",         "Ocean Springs",
+                                           "Rio Verde",       "Caribbean",
+                                           "Dutch Harbor",    "Santa Elena",
+                                           "Zealand",         "Grenade",
+                                           "San Francisco",   "Saint Helier",
+                                           "Islas Galapagos", "Saint-Pierre",
+                                           "Norfolk",         "Wallis",
+                                           "Saint Vincent",   "Santa Lucia",
+                                           "Granada",         "Prince Edward Island",
+                                           "St. Helens",      "Saint Hubert",
+                                           "Martinsville",    "Helena",
+                                           "Guernica",        "Cambo-les-Bains",
+                                           "Cameron",         "Caledonia",
+                                           "Gambier",         "Barth"};
   for (const std::string& field : fields) {
     EXPECT_EQ(list.Codes(field), "999 XXX") << field;
   }

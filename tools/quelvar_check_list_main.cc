@@ -220,8 +220,8 @@ void CannotRead(const std::string& shown, const RunError& error, bool list) {
   if (error.number == kErrInputPastEnd && list) {
     message = "the file is empty (not even a header line)";
   } else {
-    message = std::string(ErrorMessage(error.number)) + " (error " +
-              std::to_string(error.number) + ")";
+    message =
+        std::string(ErrorMessage(error.number)) + " (error " + std::to_string(error.number) + ")";
     if (error.number == kErrIllegalFunctionCall) {
       message += ": a line is longer than 32,767 bytes; do its lines end with a LF alone?";
     }
@@ -261,7 +261,8 @@ int CheckList(const std::string& path, const std::string& shown) {
 
 // "1 record holds", "2 records hold".
 std::string Records(int64_t count, const char* one, const char* more) {
-  return std::to_string(count) + (count == 1 ? " record " : " records ") + (count == 1 ? one : more);
+  return std::to_string(count) + (count == 1 ? " record " : " records ") +
+         (count == 1 ? one : more);
 }
 
 int Audit(const Options& options, const std::string& list_path, const std::string& list_shown) {
@@ -338,7 +339,7 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  std::string path;  // code page 850, as QUELVAR names files
+  std::string path;   // code page 850, as QUELVAR names files
   std::string shown;  // UTF-8, for the terminal
   if (options.have_list) {
     shown = options.list;

@@ -42,7 +42,7 @@ constexpr int64_t kMandatory = 1'000'000'000;
 // Coded right by the list before stems: of a frequent country, of another.
 constexpr int64_t kPreviousFrequent = 10'000'000;
 constexpr int64_t kPrevious = 100'000;
-constexpr int64_t kPreviousEntry = 1000;   // a name that list held
+constexpr int64_t kPreviousEntry = 1000;  // a name that list held
 constexpr int64_t kMeasured = 100;
 constexpr int64_t kOfficial = 40;
 constexpr int64_t kSubdivision = 1;
@@ -71,8 +71,8 @@ struct Candidate {
   int origin = 0;  // a target of the country holding it, and where
   size_t at = 0;
   bool whole = false;
-  bool generic = false;      // never taken
-  bool cut = false;          // ends inside a word
+  bool generic = false;  // never taken
+  bool cut = false;      // ends inside a word
   bool Short() const { return cut && stem.size() < kMinCutStem; }
   std::vector<int> targets;  // every target holding the stem
 };
@@ -111,8 +111,8 @@ class Chooser {
  public:
   using Key = std::pair<int, std::string>;  // (subdivision?, field)
 
-  Chooser(const NameCorpus& corpus, const StemChoiceOptions& options,
-          const std::set<Key>& needed, std::vector<std::string>& errors)
+  Chooser(const NameCorpus& corpus, const StemChoiceOptions& options, const std::set<Key>& needed,
+          std::vector<std::string>& errors)
       : corpus_(corpus), options_(options), needed_(needed), errors_(errors) {}
 
   bool Run(const CountrySource& source, StemChoice& choice);
@@ -152,8 +152,8 @@ class Chooser {
   // as QUELVAR compares them, with the countries whose codes are right.
   std::vector<std::pair<std::string, std::vector<int>>> towns_;
   std::vector<bool> place_country_;
-  std::vector<bool> frequent_;  // by country: named by many addresses
-  std::vector<std::vector<int>> watch_;  // by target: candidates waiting for it
+  std::vector<bool> frequent_;             // by country: named by many addresses
+  std::vector<std::vector<int>> watch_;    // by target: candidates waiting for it
   std::vector<std::vector<int>> holders_;  // by target: its countries' candidates in it
 };
 
@@ -211,8 +211,8 @@ void Chooser::BuildTargets() {
     AddTarget(corpus_.CountryOf(s.alpha2), s.text, kSubdivision, false, false, also);
     const size_t comma = s.text.rfind(", ");
     if (comma == std::string::npos) continue;
-    std::string town = NormalizeCountryName(CorpusNameInCp850(s.text.substr(0, comma)),
-                                            RecordTranslation);
+    std::string town =
+        NormalizeCountryName(CorpusNameInCp850(s.text.substr(0, comma)), RecordTranslation);
     also.push_back(corpus_.CountryOf(s.alpha2));
     if (!town.empty()) towns_.emplace_back(std::move(town), std::move(also));
   }
@@ -235,8 +235,8 @@ bool Chooser::TakeHandEntries(const CountrySource& source) {
   for (const SourceEntry& e : source.entries) {
     const int country = CountryOfEntry(e, good);
     if (country < 0) continue;
-    Entry entry{e.name, NormalizeCountryName(e.name, TableTranslation), country, 0, e.section,
-                e.line, 0};
+    Entry entry{
+        e.name, NormalizeCountryName(e.name, TableTranslation), country, 0, e.section, e.line, 0};
     if (e.section == "places") {
       entry.origin = "place";
       lists[0]->push_back(entry);
@@ -258,8 +258,8 @@ bool Chooser::TakeHandEntries(const CountrySource& source) {
         good = false;
       }
     } else {
-      errors_.push_back(std::to_string(e.line) + ": an entry of the unknown section [" +
-                        e.section + "]");
+      errors_.push_back(std::to_string(e.line) + ": an entry of the unknown section [" + e.section +
+                        "]");
       good = false;
     }
   }
@@ -316,8 +316,8 @@ void Chooser::MarkPrevious() {
     if (bar1 == std::string::npos || bar2 == std::string::npos) continue;
     ++table.EntryCount;
     table.CountryName[table.EntryCount] = line.substr(0, bar1);
-    country.push_back(corpus_.CountryOfCodes(line.substr(bar1 + 1, bar2 - bar1 - 1),
-                                             line.substr(bar2 + 1)));
+    country.push_back(
+        corpus_.CountryOfCodes(line.substr(bar1 + 1, bar2 - bar1 - 1), line.substr(bar2 + 1)));
   }
   std::vector<std::string> written(table.CountryName.begin() + 1,
                                    table.CountryName.begin() + 1 + table.EntryCount);
@@ -369,7 +369,7 @@ void Chooser::BuildCandidates() {
     for (int country : t.ok) {
       for (size_t i = 0; i < f.size(); ++i) {
         if (!Letter(f[i]) || !starts[i]) continue;
-        bool crossed = false;  // a word ended inside [i, j)
+        bool crossed = false;   // a word ended inside [i, j)
         size_t first_word = 0;  // the length of the stem's first word
         for (size_t j = i + 1; j <= f.size() && StemByte(f[j - 1]); ++j) {
           if (j - 1 > i && ends[j - 2] && !crossed) {
@@ -439,9 +439,9 @@ void Chooser::BuildCandidates() {
                     [&](const std::string& w) { return w.find(c.stem) != std::string::npos; })) {
       c.generic = true;
     }
-    if (!(c.whole && targets_[c.origin].mandatory) && std::any_of(towns_.begin(), towns_.end(), [&](const auto& town) {
-          return !Contains(town.second, c.country) &&
-                 town.first.find(c.stem) != std::string::npos;
+    if (!(c.whole && targets_[c.origin].mandatory) &&
+        std::any_of(towns_.begin(), towns_.end(), [&](const auto& town) {
+          return !Contains(town.second, c.country) && town.first.find(c.stem) != std::string::npos;
         })) {
       c.generic = true;
     }
@@ -573,8 +573,8 @@ void Chooser::Greedy() {
         // The names in the way must be decided first: their stems rise.
         for (int ti : c.targets) {
           Target& b = targets_[ti];
-          if (b.needed || b.mandatory || b.first_layer != kUndecided ||
-              Contains(b.ok, c.country) || !b.name) {
+          if (b.needed || b.mandatory || b.first_layer != kUndecided || Contains(b.ok, c.country) ||
+              !b.name) {
             continue;
           }
           b.needed = true;
@@ -590,8 +590,8 @@ void Chooser::Greedy() {
     const size_t first = origin.from[c.at];
     const size_t last = origin.from[c.at + c.stem.size() - 1];
     std::string name = origin.upper.substr(first, last - first + 1);
-    middle_.push_back({name, c.stem, c.country, layer, "stem", 0,
-                       static_cast<int>(middle_.size())});
+    middle_.push_back(
+        {name, c.stem, c.country, layer, "stem", 0, static_cast<int>(middle_.size())});
     ++stems;
     std::vector<int> decided_now;
     for (int ti : c.targets) {
@@ -666,7 +666,8 @@ bool Chooser::Finish(const std::string& header, StemChoice& choice) {
   std::stable_sort(middle_.begin(), middle_.end(), [&](const Entry& a, const Entry& b) {
     if (a.layer != b.layer) return a.layer < b.layer;
     if ((a.origin == "place") != (b.origin == "place")) return a.origin == "place";
-    if (place_country_[a.country] != place_country_[b.country]) return bool{place_country_[a.country]};
+    if (place_country_[a.country] != place_country_[b.country])
+      return bool{place_country_[a.country]};
     if (a.stem.size() != b.stem.size()) return a.stem.size() > b.stem.size();
     return a.order < b.order;
   });
@@ -761,7 +762,8 @@ bool Chooser::Run(const CountrySource& source, StemChoice& choice) {
   if (!TakeHandEntries(source)) return false;
   for (const Key& key : needed_) {
     const auto it = target_of_.find(key);
-    if (it != target_of_.end() && !targets_[it->second].mandatory) targets_[it->second].needed = true;
+    if (it != target_of_.end() && !targets_[it->second].mandatory)
+      targets_[it->second].needed = true;
   }
   BuildCandidates();
   Greedy();
@@ -930,9 +932,8 @@ std::string WholeNameChooser::Describe(const WholeText& t) const {
   return text + ")";
 }
 
-int WholeNameChooser::AddText(int country, const std::string& cp850, TextKind kind,
-                              bool mandatory, const std::string& shown,
-                              const std::vector<int>& also) {
+int WholeNameChooser::AddText(int country, const std::string& cp850, TextKind kind, bool mandatory,
+                              const std::string& shown, const std::vector<int>& also) {
   std::string field = NormalizeCountryName(cp850, RecordTranslation);
   if (field.empty()) return -1;
   const auto key = std::make_pair(static_cast<int>(kind), field);
@@ -980,18 +981,24 @@ bool WholeNameChooser::TakeSource(const CountrySource& source) {
         texts_[it->second].mandatory = false;
         never_.push_back(stem);
       }
-    } else if (e.section == "places" || e.section == "countries" ||
-               e.section == "abbreviations") {
+    } else if (e.section == "places" || e.section == "countries" || e.section == "abbreviations") {
       const std::string origin = e.section == "places"      ? "place"
                                  : e.section == "countries" ? "country"
                                                             : "abbreviation";
-      AddEntry({e.name, stem, country, origin, e.line, true, origin == "place" ? kFirst : kRest,
-                false, {}});
+      AddEntry({e.name,
+                stem,
+                country,
+                origin,
+                e.line,
+                true,
+                origin == "place" ? kFirst : kRest,
+                false,
+                {}});
       // Its own name is a text that must get its codes, as a corpus name.
       AddText(country, e.name, TextKind::kName, false, Cp850ToUtf8(e.name));
     } else {
-      errors_.push_back(std::to_string(e.line) + ": an entry of the unknown section [" +
-                        e.section + "]");
+      errors_.push_back(std::to_string(e.line) + ": an entry of the unknown section [" + e.section +
+                        "]");
       good = false;
     }
   }
@@ -1026,12 +1033,13 @@ void WholeNameChooser::MakeNameEntries() {
     if (CountryNameInCp850(written, as_utf8)) continue;
     const int country = corpus_.CountryOf(n.alpha2);
     const std::string stem = NormalizeCountryName(cp850, TableTranslation);
-    const auto it = text_of_.find({static_cast<int>(TextKind::kName),
-                                   NormalizeCountryName(cp850, RecordTranslation)});
+    const auto it = text_of_.find(
+        {static_cast<int>(TextKind::kName), NormalizeCountryName(cp850, RecordTranslation)});
     if (stem.empty() || it == text_of_.end() || !taken.insert({country, stem}).second) continue;
     const WholeText& t = texts_[it->second];
-    WholeEntry e{written, stem, country, "name", 0, t.mandatory,
-                 frequent_[country] ? kFrequent : kRest, false, {}};
+    WholeEntry e{
+        written, stem, country, "name", 0, t.mandatory, frequent_[country] ? kFrequent : kRest,
+        false,   {}};
     if (stem.size() < kMinWholeName && !t.mandatory &&
         !(frequent_[country] && stem.size() + 1 >= kMinWholeName)) {
       e.dropped = true;
@@ -1097,7 +1105,8 @@ void WholeNameChooser::MakeGuards() {
     const size_t comma = s.text.rfind(", ");
     if (comma == std::string::npos) continue;
     Town town;
-    town.field = NormalizeCountryName(CorpusNameInCp850(s.text.substr(0, comma)), RecordTranslation);
+    town.field =
+        NormalizeCountryName(CorpusNameInCp850(s.text.substr(0, comma)), RecordTranslation);
     if (Utf8ToCp850(s.text.substr(0, comma), town.written)) UpperCaseInPlace(town.written);
     town.country = corpus_.CountryOf(s.alpha2);
     town.guardable = true;
@@ -1139,7 +1148,8 @@ void WholeNameChooser::MakeGuards() {
   std::unordered_map<std::string, int> guard_of;
   for (const auto& [field, country] : candidate) {
     if (country < 0 || by_stem_.contains(field)) continue;
-    guard_of[field] = AddEntry({written[field], field, country, "guard", 0, false, kFirst, false, {}});
+    guard_of[field] =
+        AddEntry({written[field], field, country, "guard", 0, false, kFirst, false, {}});
   }
   for (Town& t : towns_) {
     const auto it = guard_of.find(t.field);
@@ -1213,7 +1223,8 @@ bool WholeNameChooser::Order(std::vector<int>& order) {
     if (s.also.empty() || comma == std::string::npos) continue;
     std::vector<int> ok;
     for (const std::string& alpha2 : s.also) ok.push_back(corpus_.CountryOf(alpha2));
-    Matches(NormalizeCountryName(CorpusNameInCp850(s.text.substr(0, comma)), RecordTranslation), mt);
+    Matches(NormalizeCountryName(CorpusNameInCp850(s.text.substr(0, comma)), RecordTranslation),
+            mt);
     for (int ti : names_of_[corpus_.CountryOf(s.alpha2)]) {
       mc = mt;
       AddNew(mc, name_matches[ti]);
@@ -1315,7 +1326,8 @@ bool WholeNameChooser::Order(std::vector<int>& order) {
       if (!live[a] || size[comp[a]] < 2) continue;
       cyclic = true;
       for (int b : succ[a]) {
-        if (live[b] && comp[b] == comp[a]) worst[comp[a]] = std::max(worst[comp[a]], tier_of[key(a, b)]);
+        if (live[b] && comp[b] == comp[a])
+          worst[comp[a]] = std::max(worst[comp[a]], tier_of[key(a, b)]);
       }
     }
     if (!cyclic) break;
@@ -1475,7 +1487,8 @@ bool WholeNameChooser::Run(const CountrySource& source, StemChoice& choice) {
     if (!t.mandatory) continue;
     Matches(t.field, m);
     const int first = FirstOf(m, rank);
-    if (first < 0) errors_.push_back("no entry gives " + Describe(t) + " its codes, which it must get");
+    if (first < 0)
+      errors_.push_back("no entry gives " + Describe(t) + " its codes, which it must get");
   }
   if (!errors_.empty()) return false;
 
@@ -1513,7 +1526,8 @@ bool WholeNameChooser::Run(const CountrySource& source, StemChoice& choice) {
       Matches(t.state, m);
       mc.insert(mc.end(), m.begin(), m.end());
       mc.insert(mc.end(), usa.begin(), usa.end());
-      clash(mc, t.country, "\"" + corpus_.towns[i].name + ", " + corpus_.towns[i].state + ", USA\"");
+      clash(mc, t.country,
+            "\"" + corpus_.towns[i].name + ", " + corpus_.towns[i].state + ", USA\"");
     }
     figures.with_country_wrong += choice.clashes.size() > clashes;
     // Only the towns that could give guards are the list's to answer for.

@@ -60,8 +60,8 @@ inline StemChoiceOptions ShippedListOptions() {
 
 // One entry of the chosen list and why it is there, for the report.
 struct ChosenEntry {
-  std::string name;   // code page 850, as written in the list
-  std::string stem;   // as QUELVAR compares it
+  std::string name;  // code page 850, as written in the list
+  std::string stem;  // as QUELVAR compares it
   std::string alpha2;
   std::string origin;  // "place", "country", "abbreviation" or "stem"
   int layer = 0;       // 0 places, then the order the names demand

@@ -67,7 +67,10 @@ TEST(ChooseCountryListTest, ShorterNameAfterTheNamesItStandsIn) {
   ASSERT_EQ(lines.size(), 7u) << "the header and one entry for each name";
   EXPECT_LT(at("NIGERIA|566|NGA"), at("NIGER|562|NER"));
   EXPECT_LT(at("PAPUA NEW GUINEA|598|PNG"), at("GUINEA|324|GIN"));
-  EXPECT_LT(at("PAPOUASIE-NOUVELLE-GUIN\x90" "E|598|PNG"), at("GUIN\x90" "E|324|GIN"));
+  EXPECT_LT(at("PAPOUASIE-NOUVELLE-GUIN\x90"
+               "E|598|PNG"),
+            at("GUIN\x90"
+               "E|324|GIN"));
 }
 
 TEST(ChooseCountryListTest, RefusesWhatWouldGiveAnotherCountrysCodes) {
@@ -78,8 +81,8 @@ TEST(ChooseCountryListTest, RefusesWhatWouldGiveAnotherCountrysCodes) {
     std::string error;  // a part of the one expected fault
   };
   const std::vector<Case> cases = {
-      {"an abbreviation in a name nothing decides",
-       "header: H\n[abbreviations]\nNIG | 566 | NGA\n", "NE\ten\tcldr\tNiger\tt\n", ""},
+      {"an abbreviation in a name nothing decides", "header: H\n[abbreviations]\nNIG | 566 | NGA\n",
+       "NE\ten\tcldr\tNiger\tt\n", ""},
       {"a place standing in another country's name that must wait",
        "header: H\n[places]\nGUINEA | 324 | GIN\n[left out]\nPAPUA NEW GUINEA | 598 | PNG\n",
        "GN\ten\tcldr\tGuinea\tt\nPG\ten\tcldr\tPapua New Guinea\tt\n",
@@ -142,11 +145,17 @@ TEST(ChooseCountryListTest, NoStemStandsInAStopWordOrAnotherCountrysPlace) {
   };
   const std::vector<Case> cases = {
       {"nothing in the way", "header: H\n", "", {"H", "MARIAN|580|MNP", "BRAZIL|076|BRA"}},
-      {"a stop word", "header: H\n[stop words]\nSANTA MARIANA\n", "",
+      {"a stop word",
+       "header: H\n[stop words]\nSANTA MARIANA\n",
+       "",
        {"H", "MARIANA ISLANDS|580|MNP", "MARIANAS|580|MNP", "BRAZIL|076|BRA"}},
-      {"another country's subdivision", "header: H\n", "BR\tSanta Mariana, Brazil\tt\n",
+      {"another country's subdivision",
+       "header: H\n",
+       "BR\tSanta Mariana, Brazil\tt\n",
        {"H", "MARIANA ISLANDS|580|MNP", "MARIANAS|580|MNP", "BRAZIL|076|BRA"}},
-      {"the country's own subdivision", "header: H\n", "MP\tMariana, Northern Mariana Islands\tt\n",
+      {"the country's own subdivision",
+       "header: H\n",
+       "MP\tMariana, Northern Mariana Islands\tt\n",
        {"H", "MARIAN|580|MNP", "BRAZIL|076|BRA"}},
   };
   for (const Case& c : cases) {
@@ -177,10 +186,11 @@ TEST(ChooseCountryListTest, KeepsWhatThePreviousListCodedRightFrequentCountriesF
     std::string kept;
   };
   const std::vector<Case> cases = {
-      {"the previous list's name", "header: H\n", {"H", "BRASILIEN|076|BRA"},
-       "BRASILIEN|076|BRA"},
-      {"the frequent country's", "header: H\n[frequent]\nGUINEA | 324 | GIN\n",
-       {"H", "BRASILIEN|076|BRA", "GVINEJA|324|GIN"}, "GVINEJA|324|GIN"},
+      {"the previous list's name", "header: H\n", {"H", "BRASILIEN|076|BRA"}, "BRASILIEN|076|BRA"},
+      {"the frequent country's",
+       "header: H\n[frequent]\nGUINEA | 324 | GIN\n",
+       {"H", "BRASILIEN|076|BRA", "GVINEJA|324|GIN"},
+       "GVINEJA|324|GIN"},
   };
   for (const Case& c : cases) {
     StemChoiceOptions options;
@@ -226,13 +236,13 @@ TEST(ChooseWholeNameListTest, GuardsAndOrder) {
       "OM\ten\tcldr\tOman\tt\n";
   const std::string subdivisions = "CO\tCundinamarca, Colombia\tt\n";
   const std::string towns =
-      "JP\tFukuoka\t\t1000000\n"          // holds UK: a guard
-      "US\tAtlanta\tGeorgia\t500000\n"    // "Atlanta, Georgia, USA"
-      "RO\tRoman\t\t50000\n"              // holds OMAN, but a guard ROMAN
-      "FR\tRomans-sur-Isère\t\t30000\n"   // would code this as Romania
-      "US\tRomanville\tUtah\t20000\n"     // a guard ROMANVILLE would
-      "RO\tRomanville\t\t20000\n"         // name two countries: none
-      "AL\tTirana\t\t400000\n";           // no such country: left out
+      "JP\tFukuoka\t\t1000000\n"         // holds UK: a guard
+      "US\tAtlanta\tGeorgia\t500000\n"   // "Atlanta, Georgia, USA"
+      "RO\tRoman\t\t50000\n"             // holds OMAN, but a guard ROMAN
+      "FR\tRomans-sur-Isère\t\t30000\n"  // would code this as Romania
+      "US\tRomanville\tUtah\t20000\n"    // a guard ROMANVILLE would
+      "RO\tRomanville\t\t20000\n"        // name two countries: none
+      "AL\tTirana\t\t400000\n";          // no such country: left out
   const std::string source =
       "header: H\n[frequent]\nUNITED STATES | 840 | USA\n"
       "[abbreviations]\nUK | 826 | GBR\nUSA | 840 | USA\n";

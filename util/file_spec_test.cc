@@ -143,7 +143,10 @@ TEST(Cp850PathOfTest, DirectoryPartReachesTheSameDirectory) {
   };
   const std::vector<Case> cases = {
       {"ASCII", "bin", "quelvar", false},
-      {"code page 850 letters", "b\xc3\xbc" "cher", "quelvar", false},
+      {"code page 850 letters",
+       "b\xc3\xbc"
+       "cher",
+       "quelvar", false},
       {"letters outside code page 850", "\xe6\x97\xa5\xe6\x9c\xac", "quelvar", true},
       {"not valid UTF-8", "bad\xff", "quelvar", true},
       {"only the name outside code page 850", "bin2", "q\xe6\x97\xa5", false},
@@ -161,7 +164,10 @@ TEST(Cp850PathOfTest, DirectoryPartReachesTheSameDirectory) {
 }
 
 TEST(Cp850PathOfTest, SpellsARepresentablePathExactly) {
-  EXPECT_EQ(Cp850PathOf("/opt/b\xc3\xbc" "cher/quelvar"), "/opt/b\x81" "cher/quelvar");
+  EXPECT_EQ(Cp850PathOf("/opt/b\xc3\xbc"
+                        "cher/quelvar"),
+            "/opt/b\x81"
+            "cher/quelvar");
 }
 
 }  // namespace

@@ -13,8 +13,8 @@ class ScratchDir {
  public:
   ScratchDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "quelvar-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::filesystem::filesystem_error(
-        "mkdtemp", std::make_error_code(std::errc::io_error));
+    if (mkdtemp(pattern.data()) == nullptr)
+      throw std::filesystem::filesystem_error("mkdtemp", std::make_error_code(std::errc::io_error));
     path_ = pattern;
   }
   ~ScratchDir() {
@@ -35,7 +35,8 @@ class ScratchDir {
   std::string Write(std::string_view relative, std::string_view bytes) const {
     const std::string full = At(relative);
     std::filesystem::create_directories(std::filesystem::path(full).parent_path());
-    std::ofstream(full, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(full, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return full;
   }
 

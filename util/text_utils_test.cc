@@ -70,10 +70,12 @@ struct TokenCase {
 
 TEST(NextTokenTest, FieldsAndPositions) {
   const std::vector<TokenCase> cases = {
-      {"three fields", "NAME|123|ABC", "|", 1,
-       {{"NAME", 6}, {"123", 10}, {"ABC", 13}, {"", 13}}},
+      {"three fields", "NAME|123|ABC", "|", 1, {{"NAME", 6}, {"123", 10}, {"ABC", 13}, {"", 13}}},
       {"one field", "NAME", "|", 1, {{"NAME", 5}, {"", 5}, {"", 5}}},
-      {"field of blanks only before a delimiter", "AB|  |CD", "|", 1,
+      {"field of blanks only before a delimiter",
+       "AB|  |CD",
+       "|",
+       1,
        {{"AB", 4}, {"  ", 7}, {"CD", 9}, {"", 9}}},
       {"leading blank belongs to the field", "AB| CD", "|", 1, {{"AB", 4}, {" CD", 7}}},
       {"trailing blank only", "AB| ", "|", 1, {{"AB", 4}, {"", 5}, {"", 5}}},
