@@ -99,3 +99,40 @@ void ByteMemo::MissedWhileFull() {
   tried_from_ = lookups_;
   missed_ = 0;
 }
+
+void ByteMemo::Replace(std::string_view key, int value) {
+  // The slot FindOrAdd(key) finds, found the same way.
+  if (key.size() > max_key_length_) return;
+  Slot* const slots = slots_.get();
+  if (key.size() > padded_limit_) {
+    const uint64_t hash = LongHash(key);
+    const uint16_t tag = TagOf(key.size());
+    for (size_t i = hash >> shift_; slots[i].tag != 0; i = (i + 1) & mask_) {
+      Slot& slot = slots[i];
+      if (slot.tag == tag && slot.words.a == hash &&
+          std::memcmp(LongKeyBytes(slot), key.data(), key.size()) == 0) {
+        slot.value = static_cast<int16_t>(value);
+        return;
+      }
+    }
+    return;
+  }
+  char padded[kPaddedBytes] = {};
+  std::memcpy(padded, key.data(), key.size());
+  Probe probe;
+  if (key.size() <= kWordBytes) {
+    probe.words = WordsOf(key);
+    probe.tag = TagOf(key.size());
+    probe.home = Hash(probe.words, key.size(), 0) >> shift_;
+  } else {
+    probe = PaddedProbeOf(std::string_view(padded, key.size()), shift_);
+  }
+  for (size_t i = probe.home; slots[i].tag != 0; i = (i + 1) & mask_) {
+    Slot& slot = slots[i];
+    if (Holds<false>(slot, probe) &&
+        (key.size() <= kWordBytes || RestMatches(slot, padded, key.size()))) {
+      slot.value = static_cast<int16_t>(value);
+      return;
+    }
+  }
+}

@@ -84,6 +84,9 @@ class ByteMemo {
   // Whether the next `n` lookups are all skipped (see the class comment):
   // a caller may then compute those keys' values itself and SkipLookups.
   bool Skips(size_t n) const { return skipped_ >= n; }
+  // The value remembered for `key` set to `value`, when the key is
+  // remembered; nothing else changes.
+  void Replace(std::string_view key, int value);
   void SkipLookups(size_t n) { skipped_ -= static_cast<uint32_t>(n); }
 
   size_t keys() const { return used_; }

@@ -290,3 +290,26 @@ TEST(ByteMemoTest, KeysAlikeInTheirFirstBytesAreToldApartHoweverAsked) {
 }
 
 }  // namespace
+
+// Replace sets the value of a remembered key, found as FindOrAdd finds it,
+// for keys kept in their slots, with a rest beside them and whole beside
+// them; it adds no key and leaves a key it does not hold to be computed.
+TEST(ByteMemoTest, ReplaceSetsARememberedValueOnly) {
+  ByteMemo memo(100, 200);
+  const std::vector<std::string> keys = {"FRANCE", std::string(40, 'N') + "IGER",
+                                         std::string(100, 'P') + "ERU"};
+  Counted counted;
+  for (const std::string& key : keys) memo.FindOrAdd(key, counted);
+  for (size_t i = 0; i < keys.size(); ++i) memo.Replace(keys[i], static_cast<int>(i) - 40);
+  // A key alike but for its last byte, and one too long to be remembered.
+  memo.Replace("FRANCF", 99);
+  memo.Replace(std::string(201, 'L'), 99);
+  EXPECT_EQ(memo.keys(), keys.size());
+  const auto unexpected = [](std::string_view) { return 12345; };
+  for (size_t i = 0; i < keys.size(); ++i) {
+    EXPECT_EQ(memo.FindOrAdd(keys[i], unexpected), static_cast<int>(i) - 40) << keys[i].size();
+  }
+  Counted again;
+  EXPECT_EQ(memo.FindOrAdd("FRANCF", again), Counted()("FRANCF"));
+  EXPECT_EQ(again.calls, 1);
+}

@@ -141,14 +141,34 @@ void RecordCoder::CodeLines(const std::string_view* lines, size_t n, std::string
     static_assert(kLineSlack >= ByteMemo::kPaddedBytes, "see console/slack.h");
     probes[i] = prober.Of(std::string_view(fields[i].data, fields[i].size));
   }
+  // A new field is remembered with a value no tail has, and looked up with
+  // the batch's other new fields at once: their walks wait on memory side
+  // by side.
+  std::string_view pending[kMaxLines];
+  size_t line_of[kMaxLines];
+  size_t new_fields = 0;
   for (size_t i = 0; i < n; ++i) {
     if (fields[i].data == nullptr) {
       tails[i] = std::string_view();
       continue;
     }
-    tails[i] = views[TailOfValue(
-        memo_.FindOrAdd(std::string_view(fields[i].data, fields[i].size), probes[i],
-                        [this](std::string_view r) { return Compute(r); }))];
+    const std::string_view field(fields[i].data, fields[i].size);
+    const int value =
+        memo_.FindOrAdd(field, probes[i], [](std::string_view) { return kPendingValue; });
+    if (value == kPendingValue) {
+      line_of[new_fields] = i;
+      pending[new_fields++] = field;
+      continue;
+    }
+    tails[i] = views[TailOfValue(value)];
+  }
+  if (new_fields == 0) return;
+  int entries[kMaxLines];
+  lookup_.FindRecordFieldEntries(pending, new_fields, entries);
+  for (size_t k = 0; k < new_fields; ++k) {
+    const size_t tail = TailOfEntry(entries[k]);
+    tails[line_of[k]] = views[tail];
+    memo_.Replace(pending[k], static_cast<int>(tail) - kTailBias);
   }
 }
 
@@ -157,8 +177,13 @@ std::string_view RecordCoder::CodesFor(std::string_view record_line) {
   if (fixed_ && !extractable_) FixedFieldBytes(record_line, settings_);
   const std::string_view raw = fixed_ ? FieldOf<true>(record_line, field_start_, field_length_)
                                       : FieldOf<false>(record_line, 0, 0);
-  return tail_views_[TailOfValue(
-      memo_.FindOrAdd(raw, [this](std::string_view r) { return Compute(r); }))];
+  int value = memo_.FindOrAdd(raw, [this](std::string_view r) { return Compute(r); });
+  // Left pending only by a batch whose lookup did not end.
+  if (value == kPendingValue) [[unlikely]] {
+    value = Compute(raw);
+    memo_.Replace(raw, value);
+  }
+  return tail_views_[TailOfValue(value)];
 }
 
 bool RecordCoder::TailOf(std::string_view line, std::string_view& tail) {

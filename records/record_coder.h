@@ -61,6 +61,10 @@ class RecordCoder {
   // costs no load of its entry's tail number.
   static constexpr int kTailBias = 32768;
   static_assert(kMaxCountryEntries + 2 <= 65536);
+  // The value a new field is remembered with until its lookup, made with
+  // the batch's other new fields, is done: no tail's.
+  static constexpr int kPendingValue = 32767;
+  static_assert(kMaxCountryEntries + 2 <= kPendingValue + kTailBias);
   int Compute(std::string_view raw_field);
   static size_t TailOfValue(int value);
   // The tail of the entry a lookup gave (-1: an empty field).

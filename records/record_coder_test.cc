@@ -247,4 +247,39 @@ TEST(RecordCoderTest, ManyAtATimePastWhatItRemembers) {
   EXPECT_EQ(coder.RememberedFields(), RecordCoder::kMaxRememberedFields);
 }
 
+// New fields are looked up together once a batch's memo probes are done:
+// a new field standing more than once in a batch, short, with a rest kept
+// beside its slot, or too long to be remembered, gets its tail every time,
+// and is remembered once.
+TEST(RecordCoderTest, NewFieldsOfABatchRepeatedInIt) {
+  const CountryTable table = Table();
+  RunSettings settings;
+  settings.SourceFormat = "F";
+  settings.FieldStart = 3;
+  settings.FieldLength = 120;
+  RecordCoder coder(settings, table);
+  const std::vector<std::string> fields = {"NIGER", std::string(30, 'x') + "FRANCE",
+                                           std::string(90, 'y') + "NIGERIA", "PERU"};
+  std::vector<std::string> lines;
+  for (size_t i = 0; i < 20; ++i) lines.push_back("x " + fields[(i * 7) % fields.size()]);
+  for (int round = 0; round < 2; ++round) {
+    std::string buffer;
+    for (const std::string& line : lines) buffer += line + "\r\n";
+    buffer.append(kLineSlack, ' ');
+    std::vector<std::string_view> views;
+    for (size_t at = 0; const std::string& line : lines) {
+      views.emplace_back(buffer.data() + at, line.size());
+      at += line.size() + 2;
+    }
+    std::vector<std::string_view> tails(views.size());
+    ASSERT_EQ(coder.TailsOf(views.data(), views.size(), tails.data()), views.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+      EXPECT_EQ(tails[i], ReferenceTail(settings, table, lines[i])) << round << ": " << lines[i];
+    }
+    // All but the one longer than a remembered field may be.
+    EXPECT_EQ(coder.RememberedFields(), fields.size() - 1);
+    EXPECT_EQ(coder.CodesFor(lines[1]), ReferenceTail(settings, table, lines[1]));
+  }
+}
+
 }  // namespace
