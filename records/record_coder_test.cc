@@ -84,15 +84,11 @@ struct Layout {
   int16_t number;
 };
 
-// TailsOf over `lines` in batches of 1, 2, ... up to RecordCoder::kMaxLines
-// and back to 1: every tail is the reference steps' one, a blank line's has no
-// data.
-void ExpectTailsOfBatches(RecordCoder& coder, const RunSettings& settings,
-                          const CountryTable& table, const std::vector<std::string>& lines,
-                          const char* name) {
-  // The lines stand one after another in a buffer, as in the input's, with
-  // the slack behind the last; the bytes between them are of no line.
-  std::string buffer;
+// Views of `lines` standing one after another in `buffer`, as in the
+// input's, with the slack behind the last; the bytes between them are of no
+// line.
+std::vector<std::string_view> InBuffer(const std::vector<std::string>& lines, std::string& buffer) {
+  buffer.clear();
   for (const std::string& line : lines) buffer += line + "\r\n";
   buffer.append(kLineSlack, '"');
   std::vector<std::string_view> views;
@@ -100,6 +96,17 @@ void ExpectTailsOfBatches(RecordCoder& coder, const RunSettings& settings,
     views.emplace_back(buffer.data() + at, line.size());
     at += line.size() + 2;
   }
+  return views;
+}
+
+// TailsOf over `lines` in batches of 1, 2, ... up to RecordCoder::kMaxLines
+// and back to 1: every tail is the reference steps' one, a blank line's has no
+// data.
+void ExpectTailsOfBatches(RecordCoder& coder, const RunSettings& settings,
+                          const CountryTable& table, const std::vector<std::string>& lines,
+                          const char* name) {
+  std::string buffer;
+  const std::vector<std::string_view> views = InBuffer(lines, buffer);
   std::vector<std::string_view> tails(RecordCoder::kMaxLines);
   size_t size = 1;
   for (size_t at = 0; at < views.size();) {
@@ -264,13 +271,7 @@ TEST(RecordCoderTest, NewFieldsOfABatchRepeatedInIt) {
   for (size_t i = 0; i < 20; ++i) lines.push_back("x " + fields[(i * 7) % fields.size()]);
   for (int round = 0; round < 2; ++round) {
     std::string buffer;
-    for (const std::string& line : lines) buffer += line + "\r\n";
-    buffer.append(kLineSlack, ' ');
-    std::vector<std::string_view> views;
-    for (size_t at = 0; const std::string& line : lines) {
-      views.emplace_back(buffer.data() + at, line.size());
-      at += line.size() + 2;
-    }
+    const std::vector<std::string_view> views = InBuffer(lines, buffer);
     std::vector<std::string_view> tails(views.size());
     ASSERT_EQ(coder.TailsOf(views.data(), views.size(), tails.data()), views.size());
     for (size_t i = 0; i < lines.size(); ++i) {
