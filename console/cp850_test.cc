@@ -82,7 +82,7 @@ TEST(Cp850Test, NamesFromUtf8) {
 
 // The conversion of text a sequence at a time, each character looked up in
 // the whole code page.
-bool PlainUtf8TextToCp850(std::string_view text, std::string& out) {
+bool ReferenceUtf8TextToCp850(std::string_view text, std::string& out) {
   out.clear();
   for (size_t i = 0; i < text.size();) {
     char32_t c;
@@ -135,10 +135,10 @@ TEST(Cp850Test, TextFromUtf8) {
   }
 }
 
-// Both forms of the conversion give the plain one's answer on random text
+// Both forms of the conversion give the reference conversion's answer on random text
 // of ASCII, every character U+0080 to U+00FF, longer sequences and broken
 // ones (stray continuation bytes, leads cut short, bytes never in UTF-8).
-TEST(Cp850Test, TextFromUtf8EqualsThePlainConversion) {
+TEST(Cp850Test, TextFromUtf8EqualsTheReferenceConversion) {
   std::vector<std::string> pieces = {"a",
                                      "Z",
                                      " ",
@@ -159,7 +159,7 @@ TEST(Cp850Test, TextFromUtf8EqualsThePlainConversion) {
     pieces.push_back({static_cast<char>(0xC0 | c >> 6), static_cast<char>(0x80 | (c & 0x3F))});
   }
   std::mt19937 random(850);
-  std::string out, plain;
+  std::string out, reference;
   std::vector<char> buffer;
   for (int round = 0; round < 20000; ++round) {
     std::string text;
@@ -174,15 +174,15 @@ TEST(Cp850Test, TextFromUtf8EqualsThePlainConversion) {
       }
       text += piece;
     }
-    const bool valid = PlainUtf8TextToCp850(text, plain);
+    const bool valid = ReferenceUtf8TextToCp850(text, reference);
     out = "stale";
     ASSERT_EQ(Utf8TextToCp850(text, out), valid) << text;
     buffer.assign(text.size(), '?');
     size_t length = 0;
     ASSERT_EQ(Utf8TextToCp850(text, buffer.data(), length), valid) << text;
     if (valid) {
-      ASSERT_EQ(out, plain) << text;
-      ASSERT_EQ(std::string(buffer.data(), length), plain) << text;
+      ASSERT_EQ(out, reference) << text;
+      ASSERT_EQ(std::string(buffer.data(), length), reference) << text;
     }
   }
 }
