@@ -260,21 +260,12 @@ BENCHMARK(BM_WalkDelimitedInBlock)->Arg(1)->Arg(0);
 // record: case, punctuation, blanks and code page 850 letters vary, so the
 // work per field is not the same each time.
 std::vector<std::string> MixedFields() {
-  const char* const names[] = {"united states",
-                               "Germany",
-                               "u.k.",
-                               "Guinea-Bissau",
-                               "St. Kitts & Nevis",
-                               "C\x93te d'Ivoire",
-                               "NEW ZEALAND",
-                               "\"France\"",
-                               "t\x81rkiye",
-                               "Bosnia-Herzegovina",
-                               "  Italy",
-                               "espa\xa4"
-                               "a",
-                               "Atlantis",
-                               "south africa"};
+  // clang-format off
+  const char* const names[] = {"united states", "Germany", "u.k.", "Guinea-Bissau",
+                               "St. Kitts & Nevis", "C\x93te d'Ivoire", "NEW ZEALAND",
+                               "\"France\"", "t\x81rkiye", "Bosnia-Herzegovina",
+                               "  Italy", "espa\xa4" "a", "Atlantis", "south africa"};
+  // clang-format on
   std::vector<std::string> fields;
   uint32_t state = 1;
   for (int i = 0; i < 256; ++i) {

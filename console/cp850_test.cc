@@ -139,22 +139,12 @@ TEST(Cp850Test, TextFromUtf8) {
 // of ASCII, every character U+0080 to U+00FF, longer sequences and broken
 // ones (stray continuation bytes, leads cut short, bytes never in UTF-8).
 TEST(Cp850Test, TextFromUtf8EqualsTheReferenceConversion) {
-  std::vector<std::string> pieces = {"a",
-                                     "Z",
-                                     " ",
-                                     std::string(1, '\0'),
-                                     "\xE2\x80\x99",
-                                     "\xE2\x95\x94",
-                                     "\xF0\x9F\x98\x80",
-                                     "\x80",
-                                     "\xBF",
-                                     "\xC3",
-                                     "\xE2\x80",
-                                     "\xF0\x9F",
-                                     "\xC0\xAF",
-                                     "\xF5",
-                                     "\xFF",
-                                     "\xED\xA0\x80"};
+  // clang-format off
+  std::vector<std::string> pieces = {"a", "Z", " ", std::string(1, '\0'), "\xE2\x80\x99",
+                                     "\xE2\x95\x94", "\xF0\x9F\x98\x80", "\x80", "\xBF",
+                                     "\xC3", "\xE2\x80", "\xF0\x9F", "\xC0\xAF", "\xF5",
+                                     "\xFF", "\xED\xA0\x80"};
+  // clang-format on
   for (int c = 0x80; c < 0x100; ++c) {
     pieces.push_back({static_cast<char>(0xC0 | c >> 6), static_cast<char>(0x80 | (c & 0x3F))});
   }

@@ -23,30 +23,18 @@ TEST(ErrorReportTest, Messages) {
 
 // Every number the operations raise has a text of its own.
 TEST(ErrorReportTest, EveryRaisedNumberHasAText) {
+  // clang-format off
   const int raised[] = {
-      kErrIllegalFunctionCall,
-      kErrOverflow,
-      kErrTypeMismatch,
-      kErrOutOfStringSpace,
-      kErrDeviceTimeout,
-      kErrDeviceFault,
-      kErrOutOfPaper,
-      kErrBadFileNameOrNumber,
-      kErrFileNotFound,
-      kErrBadFileMode,
-      kErrFileAlreadyOpen,
-      kErrDeviceIo,
-      kErrDiskFull,
-      kErrInputPastEnd,
-      kErrBadFileName,
-      kErrTooManyFiles,
-      kErrDeviceUnavailable,
-      kErrPermissionDenied,
-      kErrDiskNotReady,
-      kErrDiskMedia,
-      kErrPathFileAccess,
+      kErrIllegalFunctionCall, kErrOverflow,         kErrTypeMismatch,
+      kErrOutOfStringSpace,    kErrDeviceTimeout,    kErrDeviceFault,
+      kErrOutOfPaper,          kErrBadFileNameOrNumber, kErrFileNotFound,
+      kErrBadFileMode,         kErrFileAlreadyOpen,  kErrDeviceIo,
+      kErrDiskFull,            kErrInputPastEnd,     kErrBadFileName,
+      kErrTooManyFiles,        kErrDeviceUnavailable, kErrPermissionDenied,
+      kErrDiskNotReady,        kErrDiskMedia,        kErrPathFileAccess,
       kErrPathNotFound,
   };
+  // clang-format on
   for (int n : raised) {
     EXPECT_NE(ErrorMessage(n), "Unprintable error") << n;
   }

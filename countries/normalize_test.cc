@@ -151,37 +151,13 @@ TEST(NormalizeTest, LongRecordFieldsEqualTheThreeSteps) {
 // stays, NUL, code page 850 letters, UTF-8 sequences valid, lacking from the
 // code page, cut short and invalid.
 const std::vector<std::string>& FieldPieces() {
-  static const std::vector<std::string> pieces = {"a",
-                                                  "z",
-                                                  "Q",
-                                                  " ",
-                                                  " ",
-                                                  "&",
-                                                  "-",
-                                                  ".",
-                                                  "\"",
-                                                  "'",
-                                                  ",",
-                                                  "\t",
-                                                  "\0"s,
-                                                  "\x81",
-                                                  "\x93",
-                                                  "\x98",
-                                                  "\xa4",
-                                                  "\xa6",
-                                                  "\xff",
-                                                  "\xc3\xa9",
-                                                  "\xc3\xb6",
-                                                  "\xc2\xa0",
-                                                  "\xc4\xb1",
-                                                  "\xe2\x80\x99",
-                                                  "\xf0\x9f\x98\x80",
-                                                  "\xc3",
-                                                  "\xe2\x80",
-                                                  "\xc0\xaf",
-                                                  "\xed\xa0\x80",
-                                                  "\x80",
-                                                  "\xf5"};
+  // clang-format off
+  static const std::vector<std::string> pieces = {
+      "a", "z", "Q", " ", " ", "&", "-", ".", "\"", "'", ",", "\t", "\0"s, "\x81", "\x93",
+      "\x98", "\xa4", "\xa6", "\xff", "\xc3\xa9", "\xc3\xb6", "\xc2\xa0", "\xc4\xb1",
+      "\xe2\x80\x99", "\xf0\x9f\x98\x80", "\xc3", "\xe2\x80", "\xc0\xaf",
+      "\xed\xa0\x80", "\x80", "\xf5"};
+  // clang-format on
   return pieces;
 }
 

@@ -123,27 +123,11 @@ void CheckManyAtATime(NameMatcher& matcher, const CountryTable& table,
 // form, an empty name and a quoted one sometimes among them: the walk over
 // the raw bytes and the formed pass agree, an empty pass included.
 TEST(NameMatcherTest, RecordPassOfRawFieldsAgreesWithTheReferenceScan) {
-  const std::vector<std::string> pieces = {"a",
-                                           "N",
-                                           "e",
-                                           "R",
-                                           " ",
-                                           " ",
-                                           "&",
-                                           "-",
-                                           ".",
-                                           "\"",
-                                           ",",
-                                           std::string(1, '\0'),
-                                           "\x82",
-                                           "\x90",
-                                           "\x99",
-                                           "\x94",
-                                           "\xc3\xa9",
-                                           "\xc3\x96",
-                                           "\xe2\x80\x99",
-                                           "\xc3",
-                                           "\xe2\x80"};
+  // clang-format off
+  const std::vector<std::string> pieces = {
+      "a", "N", "e", "R", " ", " ", "&", "-", ".", "\"", ",", std::string(1, '\0'), "\x82",
+      "\x90", "\x99", "\x94", "\xc3\xa9", "\xc3\x96", "\xe2\x80\x99", "\xc3", "\xe2\x80"};
+  // clang-format on
   std::mt19937 random(20);
   auto text = [&](size_t max_pieces) {
     std::string t;
