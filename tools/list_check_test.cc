@@ -11,12 +11,12 @@
 
 #include "console/text_file.h"
 #include "countries/country_list.h"
+#include "tools/country_data_for_tests.h"
 #include "util/scratch_dir_for_tests.h"
 
 namespace {
 
-const std::filesystem::path kShippedList =
-    std::filesystem::path(__FILE__).parent_path().parent_path() / "countries" / "Country.Lst";
+const std::filesystem::path kShippedList = CountriesDir() / "Country.Lst";
 
 // A list file holding `bytes`, read as QUELVAR reads it.
 struct ListFile {
@@ -194,10 +194,7 @@ std::vector<std::string> FileReport(const std::string& bytes) {
   return report;
 }
 
-std::string ShippedList() {
-  std::ifstream in(kShippedList, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+std::string ShippedList() { return ReadBytes(kShippedList); }
 
 const std::string kMend = "; give every line CR LF (sed -i 's/\\r*$/\\r/' on the file does that)";
 const std::string kBareLf = " (a LF without a CR before it): ";

@@ -23,6 +23,7 @@
 #include "countries/country_list.h"
 #include "countries/normalize.h"
 #include "records/code_lookup.h"
+#include "tools/country_data_for_tests.h"
 #include "tools/known_names.h"
 #include "tools/list_lines.h"
 #include "tools/list_source.h"
@@ -33,7 +34,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kCountries = fs::path(__FILE__).parent_path().parent_path() / "countries";
+const fs::path& kCountries = CountriesDir();
 // What the list holds to, in percent of the distinct names: it may get
 // better, not worse.
 constexpr double kCldrFloor = 97.0;
@@ -59,13 +60,6 @@ const std::map<std::pair<std::string, std::string>, std::string> kEnglishLeftOut
     {{"CG", "Congo"}, "names either Congo: every name of the Democratic Republic holds it"},
     {{"US", "US"}, "stands in Toulouse, Brussels and Muscat"},
 };
-
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 // A list loaded as QUELVAR loads it, and its lookup.
 class LoadedList {

@@ -11,18 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "tools/country_data_for_tests.h"
+
 namespace {
 
 // The list, its source and the name corpus are data of countries/.
-const std::filesystem::path kCountriesDir =
-    std::filesystem::path(__FILE__).parent_path().parent_path() / "countries";
-
-std::string ReadBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
+const std::filesystem::path& kCountriesDir = CountriesDir();
 
 const char kCountries[] =
     "NE\tNER\t562\tNiger\n"
