@@ -88,6 +88,7 @@ void ByteMemo::Add(Slot& slot, const Words& words, std::string_view key, int val
     keys_.insert(key_bytes_, key.substr(kWordBytes));
     key_bytes_ += key.size() - kWordBytes;
   }
+  last_value_ = &slot.value;
   ++used_;
 }
 

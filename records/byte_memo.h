@@ -90,6 +90,11 @@ class ByteMemo {
   void SkipLookups(size_t n) { skipped_ -= static_cast<uint32_t>(n); }
 
   size_t keys() const { return used_; }
+  // The value of the key remembered last (keys() counts it), for a caller
+  // that remembers keys with a stand-in value and sets their own later,
+  // without looking each up again. It stays in its place while the memo
+  // lives (the table never moves); nullptr before the first key.
+  int16_t* LastValue() const { return last_value_; }
   // The bytes of the remembered keys that their slots do not hold.
   size_t key_bytes() const { return key_bytes_; }
 
@@ -167,6 +172,7 @@ class ByteMemo {
   size_t mask_;  // the number of slots - 1
   int shift_;    // 64 - log2(the number of slots): a hash's slot is hash >> shift_
   size_t used_ = 0;
+  int16_t* last_value_ = nullptr;
   uint64_t lookups_ = 0;     // looked into, ever
   uint64_t tried_from_ = 0;  // lookups_ when the stretch began
   uint64_t missed_ = 0;      // new keys in the stretch while full

@@ -313,3 +313,29 @@ TEST(ByteMemoTest, ReplaceSetsARememberedValueOnly) {
   EXPECT_EQ(memo.FindOrAdd("FRANCF", again), Counted()("FRANCF"));
   EXPECT_EQ(again.calls, 1);
 }
+
+// LastValue is the place of the value of the key added last, for keys kept
+// in their slots, with a rest beside them and whole beside them: a value
+// set there is what FindOrAdd finds, however many keys come after. A key
+// found, or one the memo does not remember, leaves it where it was.
+TEST(ByteMemoTest, LastValueIsThePlaceOfTheKeyAddedLast) {
+  ByteMemo memo(3, 200);
+  EXPECT_EQ(memo.LastValue(), nullptr);
+  const std::vector<std::string> keys = {"FRANCE", std::string(40, 'N') + "IGER",
+                                         std::string(100, 'P') + "ERU"};
+  Counted counted;
+  std::vector<int16_t*> places;
+  for (const std::string& key : keys) {
+    memo.FindOrAdd(key, counted);
+    places.push_back(memo.LastValue());
+  }
+  for (size_t i = 0; i < keys.size(); ++i) *places[i] = static_cast<int16_t>(-7 - i);
+  memo.FindOrAdd("FRANCE", counted);
+  memo.FindOrAdd(std::string(201, 'L'), counted);  // too long
+  memo.FindOrAdd("ITALY", counted);                // the memo is full
+  EXPECT_EQ(memo.LastValue(), places.back());
+  const auto unexpected = [](std::string_view) { return 12345; };
+  for (size_t i = 0; i < keys.size(); ++i) {
+    EXPECT_EQ(memo.FindOrAdd(keys[i], unexpected), -7 - static_cast<int>(i)) << keys[i].size();
+  }
+}
