@@ -17,9 +17,16 @@
 
 namespace {
 
-// A batch ends no later than this many lines: a bit of `guessed` for each.
+// A batch ends no later than this many lines: a bit of `guessed` for each,
+// taken 64 at a time. A batch of many lines holds more new fields, whose
+// walks the coder makes side by side.
 constexpr size_t kBatch = RecordCoder::kMaxLines;
-static_assert(kBatch <= 64);
+constexpr size_t kScanLines = 64;
+static_assert(kBatch % kScanLines == 0);
+
+[[gnu::always_inline]] inline bool Guessed(const uint64_t* guessed, size_t i) {
+  return (guessed[i / kScanLines] >> (i % kScanLines)) & 1;
+}
 // A line's copy loads kWidestBlock bytes from its start, the coder
 // kLineSlack from its end; a record's copy stores kWidestBlock bytes at its
 // place, within the room for a whole line.
@@ -29,12 +36,12 @@ static_assert(kMaxTextLength + 2 >= kWidestBlock, "see console/slack.h");
 // The lines of one batch and their tails.
 struct Batch {
   std::string_view lines[kBatch];
-  std::string_view tails[kBatch];  // a tail with no data: a blank line
-  size_t taken;                    // lines
-  size_t coded;                    // of them, those with tails
-  uint64_t guessed;                // taken by their length alone (TakeCrScanLines)
-  const char* after;               // the input's place after the last line taken
-  int32_t count_before;            // the count before the batch's first record
+  std::string_view tails[kBatch];         // a tail with no data: a blank line
+  size_t taken;                           // lines
+  size_t coded;                           // of them, those with tails
+  uint64_t guessed[kBatch / kScanLines];  // taken by their length alone (TakeCrScanLines)
+  const char* after;                      // the input's place after the last line taken
+  int32_t count_before;                   // the count before the batch's first record
 };
 
 // The output's place while a batch is copied, kept in locals: a store of a
@@ -88,12 +95,12 @@ struct RecordRun {
 // registers.
 [[gnu::noinline]] RecordRun CopyRecordRun(const std::string_view* lines,
                                           const std::string_view* tails, size_t i, size_t n,
-                                          uint64_t guessed, char* o, const char* start,
+                                          const uint64_t* guessed, char* o, const char* start,
                                           const char* full, uint32_t* ends) {
   for (; i < n; ++i) {
     const std::string_view line = lines[i];
     const std::string_view tail = tails[i];
-    if (!CopyLineOf(o, line, tail, (guessed >> i) & 1)) break;
+    if (!CopyLineOf(o, line, tail, Guessed(guessed, i))) break;
     if (tail.data() == nullptr) continue;
     const size_t length = line.size() + tail.size();
     if (length > kMaxTextLength) break;
@@ -140,7 +147,13 @@ class RecordCopy {
     const size_t n = std::min({kBatch, static_cast<size_t>(INT32_MAX - count_),
                                quiet.free == SIZE_MAX ? SIZE_MAX : quiet.free + 1});
     InputWindow rest{read_, input_.end};
-    b.taken = TakeCrScanLines(rest, b.lines, n, &b.guessed);
+    b.taken = 0;
+    for (size_t part = 0; b.taken < n; ++part) {
+      const size_t want = std::min(kScanLines, n - b.taken);
+      const size_t got = TakeCrScanLines(rest, b.lines + b.taken, want, &b.guessed[part]);
+      b.taken += got;
+      if (got < want) break;
+    }
     b.after = rest.next;
     b.count_before = count_;
     return b.taken != 0;
@@ -217,7 +230,7 @@ inline bool RecordCopy::CopyRecordAlone(const Batch& b, size_t i, OutputPlace& a
                                         std::vector<uint32_t>& ends) {
   const std::string_view line = b.lines[i];
   const std::string_view tail = b.tails[i];
-  if (!CopyLineOf(at.o, line, tail, (b.guessed >> i) & 1) && !IsCrScanLine(line, input_.end)) {
+  if (!CopyLineOf(at.o, line, tail, Guessed(b.guessed, i)) && !IsCrScanLine(line, input_.end)) {
     return false;
   }
   // The line is read and counted, whether it is written or not.

@@ -26,40 +26,49 @@ RecordCoder::RecordCoder(const RunSettings& settings, const CountryTable& table)
       field_length_(extractable_ && fixed_ ? static_cast<size_t>(settings.FieldLength) : 0),
       walk_(DelimitedWalk::Of(settings)),
       lookup_(table),
-      memo_(kMaxRememberedFields, kMaxRememberedLength, ByteMemo::Pages::kAtStart) {
+      memo_(kMaxRememberedFields, kMaxRememberedLength, ByteMemo::Pages::kAtStart),
+      tail_of_codes_(static_cast<size_t>(table.EntryCount) + 2, kMaxRememberedLength) {
   // A record of no bytes gets exactly the codes part as its output record.
-  // First that of a field with no lookup, with blank codes, then that of
-  // each entry. Each distinct one is formed into one block, and each
-  // entry keeps the number of its own: a list of thousands of entries
-  // holds a few hundred distinct codes, whose tails then stay in the
-  // nearest cache while the records are copied.
-  RecordState empty;
-  std::vector<std::pair<size_t, size_t>> spans;  // in tail_bytes_
-  std::string tail;
-  const auto keep = [&] {
-    spans.emplace_back(tail_bytes_.size(), tail.size());
-    tail_bytes_ += tail;
-    return spans.size() - 1;
-  };
-  FormOutputRecord(settings, empty, tail);
-  tail_of_.push_back(static_cast<uint16_t>(keep()));
-  ByteMemo distinct(static_cast<size_t>(table.EntryCount) + 1, kMaxRememberedLength);
-  for (int entry = 0; entry <= table.EntryCount; ++entry) {
-    lookup_.CodesOfEntry(entry, empty.RecordFirstCode, empty.RecordSecondCode);
-    FormOutputRecord(settings, empty, tail);
-    // A tail too long to be remembered is kept once more: the same bytes.
-    const int at = distinct.FindOrAdd(
-        tail, [&](std::string_view) { return static_cast<int>(keep()) - kTailBias; });
-    tail_of_.push_back(static_cast<uint16_t>(at + kTailBias));
-  }
-  tail_bytes_.shrink_to_fit();
-  for (const auto& [at, size] : spans) tail_views_.emplace_back(tail_bytes_.data() + at, size);
+  // Each is formed the first time a record asks for it: a list of
+  // thousands of entries is mostly not met by one mailing list, and its
+  // tails would take longer to form than most runs take to look up.
+  tail_of_.assign(static_cast<size_t>(table.EntryCount) + 2, kNoTail);
+  tail_views_.reserve(tail_of_.size());
 }
 
-size_t RecordCoder::TailOfEntry(int entry) const {
+size_t RecordCoder::TailOfEntry(int entry) {
   // An empty normalised field (-1) gets the codes part of no lookup, the
   // first.
-  return tail_of_[static_cast<size_t>(entry + 1)];
+  const size_t at = static_cast<size_t>(entry + 1);
+  if (tail_of_[at] == kNoTail) [[unlikely]]
+    tail_of_[at] = static_cast<uint16_t>(FormTail(entry));
+  return tail_of_[at];
+}
+
+size_t RecordCoder::FormTail(int entry) {
+  // First that of a field with no lookup, with blank codes, then that of
+  // an entry. The tail of each pair of codes is formed once: a list of
+  // thousands of entries holds a few hundred, whose tails then stay in the
+  // nearest cache while the records are copied.
+  RecordState state;
+  if (entry >= 0) lookup_.CodesOfEntry(entry, state.RecordFirstCode, state.RecordSecondCode);
+  // The two codes told apart by the first one's length (entries' codes are
+  // never empty: the blank ones of no lookup are a pair of their own).
+  std::string codes;
+  const size_t first = state.RecordFirstCode.size();
+  codes += static_cast<char>(first & 0xFF);
+  codes += static_cast<char>(first >> 8);
+  codes += state.RecordFirstCode;
+  codes += state.RecordSecondCode;
+  // Codes too long to be remembered get their tail formed once more.
+  const int value = tail_of_codes_.FindOrAdd(codes, [&](std::string_view) {
+    std::string tail;
+    FormOutputRecord(settings_, state, tail);
+    tail_texts_.push_back(std::move(tail));
+    tail_views_.emplace_back(tail_texts_.back());
+    return static_cast<int>(tail_views_.size() - 1) - kTailBias;
+  });
+  return TailOfValue(value);
 }
 
 int RecordCoder::Compute(std::string_view raw_field) {
@@ -146,6 +155,8 @@ void RecordCoder::CodeLines(const std::string_view* lines, size_t n, std::string
   // by side.
   std::string_view pending[kMaxLines];
   size_t line_of[kMaxLines];
+  // The place of each new field's value, nullptr for one not remembered.
+  int16_t* value_at[kMaxLines];
   size_t new_fields = 0;
   for (size_t i = 0; i < n; ++i) {
     if (fields[i].data == nullptr) {
@@ -153,9 +164,11 @@ void RecordCoder::CodeLines(const std::string_view* lines, size_t n, std::string
       continue;
     }
     const std::string_view field(fields[i].data, fields[i].size);
+    const size_t keys = memo_.keys();
     const int value =
         memo_.FindOrAdd(field, probes[i], [](std::string_view) { return kPendingValue; });
     if (value == kPendingValue) {
+      value_at[new_fields] = memo_.keys() != keys ? memo_.LastValue() : nullptr;
       line_of[new_fields] = i;
       pending[new_fields++] = field;
       continue;
@@ -168,7 +181,8 @@ void RecordCoder::CodeLines(const std::string_view* lines, size_t n, std::string
   for (size_t k = 0; k < new_fields; ++k) {
     const size_t tail = TailOfEntry(entries[k]);
     tails[line_of[k]] = views[tail];
-    memo_.Replace(pending[k], static_cast<int>(tail) - kTailBias);
+    if (value_at[k] != nullptr)
+      *value_at[k] = static_cast<int16_t>(static_cast<int>(tail) - kTailBias);
   }
 }
 

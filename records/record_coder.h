@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,7 +50,7 @@ class RecordCoder {
   // then raises the error). The tails stay valid while the coder lives and
   // is not otherwise used. REQUIRES: kLineSlack readable bytes behind each
   // line (console/slack.h), which may be loaded as whole blocks.
-  static constexpr size_t kMaxLines = 64;
+  static constexpr size_t kMaxLines = 256;
   size_t TailsOf(const std::string_view* lines, size_t n, std::string_view* tails);
 
   size_t RememberedFields() const { return memo_.keys(); }
@@ -67,8 +68,10 @@ class RecordCoder {
   static_assert(kMaxCountryEntries + 2 <= kPendingValue + kTailBias);
   int Compute(std::string_view raw_field);
   static size_t TailOfValue(int value);
-  // The tail of the entry a lookup gave (-1: an empty field).
-  size_t TailOfEntry(int entry) const;
+  // The number of the tail of the entry a lookup gave (-1: an empty
+  // field), formed when first asked for.
+  size_t TailOfEntry(int entry);
+  size_t FormTail(int entry);
   // The raw field of a line: the fixed field at `start`, of at most
   // `length` bytes, or the delimited one.
   template <bool kFixed>
@@ -90,11 +93,17 @@ class RecordCoder {
   size_t field_start_, field_length_;  // of a fixed field, from 0
   DelimitedWalk walk_;                 // of a delimited one
   CodeLookup lookup_;
-  // The distinct tails, one after another, and a view of each; by entry
-  // + 1, the number of its tail: first that of a record whose field is
-  // empty (no lookup), then of each entry, 0 for no match (TailOfEntry).
-  std::string tail_bytes_;
+  // The distinct tails formed, each a text of its own (a deque never
+  // moves them), and a view of each, room kept for every tail a table can
+  // have so that views taken stay where they are; by entry + 1, the
+  // number of its tail, kNoTail until it is first asked for: first that of
+  // a record whose field is empty (no lookup), then of each entry, 0 for
+  // no match (TailOfEntry). tail_of_codes_ finds the tail of a pair of
+  // codes formed before.
+  static constexpr uint16_t kNoTail = 0xFFFF;
+  std::deque<std::string> tail_texts_;
   std::vector<std::string_view> tail_views_;
   std::vector<uint16_t> tail_of_;
   ByteMemo memo_;
+  ByteMemo tail_of_codes_;
 };

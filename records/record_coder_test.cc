@@ -211,6 +211,41 @@ TEST(RecordCoderTest, EntriesSharingCodesAndEntriesNearlySo) {
   }
 }
 
+// A tail is formed when a record first asks for it; those given before
+// stay where they are however many come after (short ones, held within
+// their text, too), and each entry's is formed once.
+TEST(RecordCoderTest, TailsGivenStayWhereTheyAreAsMoreAreFormed) {
+  CountryTable table;
+  for (int i = 1; i <= 600; ++i) {
+    ++table.EntryCount;
+    table.CountryName[i] = "N" + std::to_string(1000 + i) + "N";
+    table.FirstCode[i] = std::to_string(i);
+    table.SecondCode[i] = i % 2 ? "C" : std::string(40, 'L');
+  }
+  RunSettings settings;
+  settings.SourceFormat = "F";
+  settings.FieldStart = 1;
+  settings.FieldLength = 20;
+  RecordCoder coder(settings, table);
+  std::vector<std::string_view> given;
+  std::vector<std::string> lines;
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 1; i <= table.EntryCount; ++i) {
+      lines.push_back(table.CountryName[i] + (round ? " again" : ""));
+      given.push_back(coder.CodesFor(lines.back()));
+    }
+    lines.push_back("NOWHERE");
+    given.push_back(coder.CodesFor(lines.back()));
+  }
+  for (size_t i = 0; i < lines.size(); ++i) {
+    ASSERT_EQ(given[i], ReferenceTail(settings, table, lines[i])) << lines[i];
+    // The second round's records got the tails of the first.
+    if (i > static_cast<size_t>(table.EntryCount)) {
+      EXPECT_EQ(given[i].data(), given[i - table.EntryCount - 1].data()) << lines[i];
+    }
+  }
+}
+
 // More distinct fields than the coder remembers, and fields too long to be
 // remembered: the answers stay those of the reference steps.
 TEST(RecordCoderTest, PastWhatItRemembersTheAnswersStayRight) {
