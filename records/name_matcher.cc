@@ -568,14 +568,19 @@ struct NameMatcher::Stepper {
       return kScale * move;
     }
   }
+  // `row` is the state's row, its first cell, which the start state's is
+  // at 0; the next state's row is formed once, for its step, the look at
+  // its best entry and the prefetch of the rows after it (along a name's
+  // path, the next ones).
   [[gnu::always_inline]] void operator()(uint32_t& row, uint32_t& best, unsigned char c) const {
-    row = rows[RowOf(row) + 1 + classes[c]];
+    const uint32_t move = rows[row + 1 + classes[c]];
+    row = RowOf(move);
     if constexpr (kNumbered) {
-      __builtin_prefetch(rows + RowOf(row + 1));
-      __builtin_prefetch(rows + RowOf(row + 2));
+      __builtin_prefetch(rows + row + width);
+      __builtin_prefetch(rows + row + 2 * width);
     }
-    if (row >= matched) [[unlikely]]
-      best = std::min<uint32_t>(best, rows[RowOf(row)]);
+    if (move >= matched) [[unlikely]]
+      best = std::min<uint32_t>(best, rows[row]);
   }
   // A walk's best entry as the wide table holds it: INT_MAX when no name
   // ended.
@@ -682,8 +687,10 @@ void NameMatcher::FirstEntriesInRecordPass(const std::string_view* raw_fields, s
 }
 
 template <typename Step>
-void NameMatcher::EntriesInRecordPass(const Step& step, const std::string_view* raw_fields,
+void NameMatcher::EntriesInRecordPass(const Step& stepper, const std::string_view* raw_fields,
                                       size_t n, int* entries) {
+  // In a local, so that the table's place stays in registers.
+  const Step step = stepper;
   // kLanes fields walked at once, each step of one beside a step of each
   // other: a walk's steps wait on one another (on a large table, on the
   // caches), the walks do not. A lane with no field has no bytes.
