@@ -193,7 +193,14 @@ NameMatcher::CellArray<Cell> NameMatcher::NewCells(size_t count) {
 // An Aho-Corasick automaton made deterministic: the trie of the names, a
 // failure link per state, and a whole row of moves per state.
 NameMatcher::NameMatcher(const CountryTable& table) : table_(table) {
-  if (!table.BuiltMatcher.empty() && AdoptImage(table.BuiltMatcher)) return;
+  Build();
+  if ((numbered_ || chain_) && classes_ <= 256) {
+    walks_.emplace(kMaxWalkKeys, kMaxWalkKey);
+  }
+}
+
+void NameMatcher::Build() {
+  if (!table_.BuiltMatcher.empty() && AdoptImage(table_.BuiltMatcher)) return;
   const size_t name_bytes = NumberClasses();
   if (name_bytes > kMaxNameBytes) {
     scan_ = true;
@@ -700,11 +707,20 @@ void NameMatcher::EntriesInRecordPass(const Step& stepper, const std::string_vie
     std::string_view field[kLanes];
     size_t index[kLanes];
     size_t lanes = 0;
+    int16_t* place[kLanes];
     for (; i < n && lanes < kLanes; ++i) {
       std::string_view raw = raw_fields[i];
       if (!WalkedRaw(raw)) {
         entries[i] = FormedRecordPass(raw);
         continue;
+      }
+      place[lanes] = nullptr;
+      if (walks_) {
+        if (walk_skips_ > 0) {
+          --walk_skips_;
+        } else if (KnownWalk(raw, entries[i], place[lanes])) {
+          continue;
+        }
       }
       field[lanes] = raw;
       index[lanes++] = i;
@@ -734,9 +750,39 @@ void NameMatcher::EntriesInRecordPass(const Step& stepper, const std::string_vie
         if (at < size[l]) step(row[l], best[l], p[l][at]);
       }
     }
-    for (size_t l = 0; l < lanes; ++l)
+    for (size_t l = 0; l < lanes; ++l) {
       entries[index[l]] = EntryOfWalk(field[l], step.Entry(best[l]));
+      KeepWalk(place[l], entries[index[l]]);
+    }
   }
+}
+
+bool NameMatcher::KnownWalk(std::string_view raw_field, int& entry, int16_t*& place) {
+  if (raw_field.size() > kMaxWalkKey) return false;
+  if (walk_looks_ == kWalkLooks) {
+    if (walk_finds_ * 4 < walk_looks_) walk_skips_ = kWalkSkips;
+    walk_looks_ = walk_finds_ = 0;
+  }
+  ++walk_looks_;
+  // A left-out byte moves to the state itself: the walk is the same
+  // without it.
+  char key[kMaxWalkKey];
+  size_t size = 0;
+  for (const char c : raw_field) {
+    const uint16_t k = record_class_[static_cast<unsigned char>(c)];
+    key[size] = static_cast<char>(k);
+    size += k != kLeftOut;
+  }
+  const size_t keys = walks_->keys();
+  const int value =
+      walks_->FindOrAdd(std::string_view(key, size), [](std::string_view) { return kWalkPending; });
+  if (value != kWalkPending) {
+    entry = value + 1;
+    ++walk_finds_;
+    return true;
+  }
+  if (walks_->keys() != keys) place = walks_->LastValue();
+  return false;
 }
 
 int NameMatcher::FormedRecordPass(std::string_view raw_field) {

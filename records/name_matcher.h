@@ -7,11 +7,13 @@
 #include <climits>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "countries/country_table.h"
+#include "records/byte_memo.h"
 
 // The first-match scan, the reference the matcher answers as: the index
 // (1 to EntryCount) of the first entry whose CountryName occurs in
@@ -34,6 +36,8 @@ class NameMatcher {
   static constexpr size_t kMaxNameBytes = 1u << 20;
 
   explicit NameMatcher(const CountryTable& table);
+  NameMatcher(const NameMatcher&) = delete;
+  NameMatcher& operator=(const NameMatcher&) = delete;
 
   int FirstEntryIn(std::string_view field) const;
 
@@ -61,7 +65,8 @@ class NameMatcher {
   // FirstEntryInRecordPass of each of n raw fields, into entries[i]. Four
   // fields are walked at once, each step of one beside a step of each
   // other: a walk's steps wait on one another (on a large table, on the
-  // caches), the walks do not.
+  // caches), the walks do not. A large table's matcher walks a field whose
+  // bytes' classes it met before no more (see walks_).
   void FirstEntriesInRecordPass(const std::string_view* raw_fields, size_t n, int* entries);
 
  private:
@@ -81,6 +86,8 @@ class NameMatcher {
   // The names' trie and what the build learns of its states (defined with
   // the build).
   struct Trie;
+  // The automaton, taken from the table's image or built.
+  void Build();
   // The build's phases, in order. Each byte's class, from how often it
   // stands in the names; the names' bytes.
   size_t NumberClasses();
@@ -119,6 +126,14 @@ class NameMatcher {
   void EntriesInRecordPass(const Step& step, const std::string_view* raw_fields, size_t n,
                            int* entries);
   int FormedRecordPass(std::string_view raw_field);
+  // Whether the walk of a raw field (WalkedRaw) is known by the classes of
+  // its bytes: then `entry` is its answer. Otherwise `place`, when not
+  // nullptr, is where its answer is to be kept once walked (KeepWalk).
+  // REQUIRES: walks_, walk_skips_ is 0 and `place` is nullptr.
+  bool KnownWalk(std::string_view raw_field, int& entry, int16_t*& place);
+  static void KeepWalk(int16_t* place, int entry) {
+    if (place != nullptr) *place = static_cast<int16_t>(entry - 1);
+  }
 
   const CountryTable& table_;
   bool scan_ = false;
@@ -173,6 +188,24 @@ class NameMatcher {
   uint32_t width_ = 0;
   size_t table_bytes_ = 0;
   std::string pass_;  // the record pass of a field that is not bytewise
+  // New fields' answers by the classes of their bytes, the left-out ones
+  // left out, as entry - 1 (kWalkPending until walked): fields that differ
+  // only in case, accents, blanks or punctuation are walked once. Kept for
+  // a table too large for the narrow cells, whose walks wait on memory; a
+  // narrow table's walk costs less than the look.
+  static constexpr size_t kMaxWalkKeys = 6144;
+  static constexpr size_t kMaxWalkKey = 64;
+  static constexpr int kWalkPending = 32767;
+  static_assert(kMaxCountryEntries - 1 < kWalkPending);
+  std::optional<ByteMemo> walks_;
+  // Fields whose classes are seldom met again (each one another town or
+  // misspelling) would cost a look each and save few walks: after a
+  // stretch of kWalkLooks looks of which fewer than one in four found its
+  // walk, the next kWalkSkips fields are walked without one.
+  static constexpr uint32_t kWalkLooks = 4096;
+  static constexpr uint32_t kWalkSkips = 31 * 4096;
+  uint32_t walk_looks_ = 0, walk_finds_ = 0;  // in the current stretch
+  uint32_t walk_skips_ = 0;
   // The start state's best entry, the walk's starting one.
   uint32_t start_best_ = 0;
   // The moves into the states in which a name ends start here.

@@ -234,7 +234,54 @@ TEST(NameMatcherTest, LargeTablesAgreeWithTheReferenceScan) {
           << c.label << field;
     }
     ASSERT_NO_FATAL_FAILURE(CheckManyAtATime(matcher, table, fields, random)) << c.label;
+    // Spellings of the same fields, and the fields again: a large table's
+    // matcher knows a walk by the classes of a field's bytes.
+    std::vector<std::string> spellings;
+    for (const std::string& field : fields) {
+      std::string lower = field, spaced = field;
+      for (char& ch : lower) ch |= 0x20;
+      spaced.insert(random() % (spaced.size() + 1), random() % 2 ? " " : "-.");
+      for (const std::string& s : {field, lower, spaced}) spellings.push_back(s);
+    }
+    ASSERT_NO_FATAL_FAILURE(CheckManyAtATime(matcher, table, spellings, random)) << c.label;
   }
+}
+
+// A large table's matcher that meets stretches of fields never seen again
+// stops looking for their walks, and then looks again: every answer stays
+// the scan's, that of a field known before, met once more, as well.
+TEST(NameMatcherTest, StretchesOfNewFieldsAndKnownOnesAgreeWithTheReferenceScan) {
+  std::mt19937 random(37);
+  const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  auto text = [&](size_t length) {
+    std::string t(length, ' ');
+    for (char& ch : t) ch = letters[random() % letters.size()];
+    return t;
+  };
+  std::vector<std::string> names;
+  for (int i = 0; i < 250; ++i) names.push_back(text(25 + random() % 15));
+  const CountryTable table = MakeTable(names);
+  NameMatcher matcher(table);
+  ASSERT_EQ(matcher.CellsKept(), NameMatcher::Cells::kNumbered);
+  std::vector<std::string> known;
+  for (int i = 0; i < 300; ++i) {
+    known.push_back(text(random() % 4) + names[random() % names.size()] + text(random() % 4));
+  }
+  // Stretches of new fields long enough for the matcher to stop looking,
+  // of known ones long enough for it to look again, and of the two mixed.
+  const struct {
+    size_t count;
+    int fresh_in_4;
+  } stretches[] = {{6000, 4}, {140000, 0}, {6000, 4}, {3000, 2}};
+  std::vector<std::string> fields;
+  for (const auto& stretch : stretches) {
+    for (size_t i = 0; i < stretch.count; ++i) {
+      const bool fresh = static_cast<int>(random() % 4) < stretch.fresh_in_4;
+      fields.push_back(fresh ? text(5 + random() % 20) + names[random() % names.size()].substr(3)
+                             : known[random() % known.size()]);
+    }
+  }
+  ASSERT_NO_FATAL_FAILURE(CheckManyAtATime(matcher, table, fields, random));
 }
 
 // Names too long for the automaton are still matched, by the scan.
