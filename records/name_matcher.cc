@@ -196,6 +196,10 @@ NameMatcher::NameMatcher(const CountryTable& table) : table_(table) {
   Build();
   if ((numbered_ || chain_) && classes_ <= 256) {
     walks_.emplace(kMaxWalkKeys, kMaxWalkKey);
+    for (int b = 0; b < 256; ++b) {
+      walk_class_[b] = static_cast<char>(record_class_[b]);
+      walk_kept_[b] = record_class_[b] != kLeftOut;
+    }
   }
 }
 
@@ -765,13 +769,28 @@ bool NameMatcher::KnownWalk(std::string_view raw_field, int& entry, int16_t*& pl
   }
   ++walk_looks_;
   // A left-out byte moves to the state itself: the walk is the same
-  // without it.
+  // without it. Each byte's class is stored, and the place moved on past
+  // it unless it is left out: no branch, four bytes a round.
   char key[kMaxWalkKey];
-  size_t size = 0;
-  for (const char c : raw_field) {
-    const uint16_t k = record_class_[static_cast<unsigned char>(c)];
-    key[size] = static_cast<char>(k);
-    size += k != kLeftOut;
+  const unsigned char* const raw = reinterpret_cast<const unsigned char*>(raw_field.data());
+  const size_t n = raw_field.size();
+  const char* const walk_class = walk_class_.data();
+  const uint8_t* const kept = walk_kept_.data();
+  size_t size = 0, i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const unsigned char b0 = raw[i], b1 = raw[i + 1], b2 = raw[i + 2], b3 = raw[i + 3];
+    key[size] = walk_class[b0];
+    size += kept[b0];
+    key[size] = walk_class[b1];
+    size += kept[b1];
+    key[size] = walk_class[b2];
+    size += kept[b2];
+    key[size] = walk_class[b3];
+    size += kept[b3];
+  }
+  for (; i < n; ++i) {
+    key[size] = walk_class[raw[i]];
+    size += kept[raw[i]];
   }
   const size_t keys = walks_->keys();
   const int value =

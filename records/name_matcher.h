@@ -198,6 +198,9 @@ class NameMatcher {
   static constexpr int kWalkPending = 32767;
   static_assert(kMaxCountryEntries - 1 < kWalkPending);
   std::optional<ByteMemo> walks_;
+  // Each byte's record class in a byte, and whether the pass keeps it.
+  std::array<char, 256> walk_class_{};
+  std::array<uint8_t, 256> walk_kept_{};
   // Fields whose classes are seldom met again (each one another town or
   // misspelling) would cost a look each and save few walks: after a
   // stretch of kWalkLooks looks of which fewer than one in four found its
