@@ -93,6 +93,13 @@ TEST(NameMatcherTest, AgreesWithTheReferenceScan) {
   }
 }
 
+// `length` capital letters drawn by `random`.
+std::string RandomLetters(std::mt19937& random, size_t length) {
+  std::string t(length, ' ');
+  for (char& ch : t) ch = static_cast<char>('A' + random() % 26);
+  return t;
+}
+
 // The record pass's entry, or -1 for an empty pass, as the pass formed and
 // then scanned gives it.
 int ReferenceRecordPassEntry(const CountryTable& table, std::string_view raw) {
@@ -200,12 +207,7 @@ TEST(NameMatcherTest, LargeTablesAgreeWithTheReferenceScan) {
        NameMatcher::Cells::kChained},
   };
   std::mt19937 random(31);
-  const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-  auto text = [&](size_t length) {
-    std::string t(length, ' ');
-    for (char& ch : t) ch = letters[random() % letters.size()];
-    return t;
-  };
+  auto text = [&](size_t length) { return RandomLetters(random, length); };
   for (const Case& c : cases) {
     std::vector<std::string> names;
     for (int i = 0; i < c.entries; ++i) {
@@ -252,12 +254,7 @@ TEST(NameMatcherTest, LargeTablesAgreeWithTheReferenceScan) {
 // the scan's, that of a field known before, met once more, as well.
 TEST(NameMatcherTest, StretchesOfNewFieldsAndKnownOnesAgreeWithTheReferenceScan) {
   std::mt19937 random(37);
-  const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-  auto text = [&](size_t length) {
-    std::string t(length, ' ');
-    for (char& ch : t) ch = letters[random() % letters.size()];
-    return t;
-  };
+  auto text = [&](size_t length) { return RandomLetters(random, length); };
   std::vector<std::string> names;
   for (int i = 0; i < 250; ++i) names.push_back(text(25 + random() % 15));
   const CountryTable table = MakeTable(names);
