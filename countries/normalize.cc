@@ -363,8 +363,12 @@ std::string NormalizeCountryName(std::string_view text, std::string_view transla
 
 std::string NormalizeCountryCode(std::string_view text) {
   std::string out;
-  NormalizeBytes(text, TableTranslation, out);
+  NormalizeCountryCode(text, out);
   return out;
+}
+
+void NormalizeCountryCode(std::string_view text, std::string& out) {
+  NormalizeBytes(text, TableTranslation, out);
 }
 
 void NormalizeTable(CountryTable& table) {
@@ -377,7 +381,7 @@ void NormalizeTable(CountryTable& table) {
     NormalizeCountryName(name, TableTranslation, normal);
     name.assign(normal);
     for (std::string* code : {&table.FirstCode[i], &table.SecondCode[i]}) {
-      NormalizeBytes(*code, TableTranslation, normal);
+      NormalizeCountryCode(*code, normal);
       code->assign(normal);
     }
   }

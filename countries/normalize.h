@@ -45,6 +45,8 @@ bool RecordPassIsBytewise(std::string_view text);
 // TranslateChars with TableTranslation, then RemoveBlanks, of its own bytes.
 // Only names are read as UTF-8: a code keeps the list's bytes.
 std::string NormalizeCountryCode(std::string_view text);
+// The same into `out`, reusing its capacity.
+void NormalizeCountryCode(std::string_view text, std::string& out);
 
 // The table pass: every name of entries 1 to EntryCount normalised in place
 // with TableTranslation, and both codes with NormalizeCountryCode.
